@@ -1,0 +1,32 @@
+#include "ErrorBox.h"
+
+#include "Exception.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+const char ApplicationTitle[] = "Varnik's Q9 Special Stage Editor";
+
+namespace {
+
+void showBox(QMessageBox::Icon icon, const QString &text, const char *objectName)
+{
+    // No parent: the box stands over the whole application and opens in the
+    // middle of the screen, not over the window.
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    box.setObjectName(QLatin1String(objectName));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void ShowException(const Exception &error)
+{
+    showBox(QMessageBox::Critical, error.Message(), "ErrorBox");
+}
+
+void ShowMessage(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, text, "MessageBox");
+}

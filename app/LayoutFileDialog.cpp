@@ -1,0 +1,33 @@
+#include "LayoutFileDialog.h"
+
+LayoutFileDialog::LayoutFileDialog(QWidget *parent, AcceptMode mode, const QStringList &filters)
+    : QFileDialog(parent)
+{
+    // Qt's own dialog everywhere, so that its texts and settings are the same
+    // on every desktop.
+    setOption(DontUseNativeDialog);
+    // The filters' patterns stay out of their labels, which carry their own.
+    setOption(HideNameFilterDetails);
+    setAcceptMode(mode);
+    // Any name is accepted: a layout that does not exist yet starts empty.
+    setFileMode(AnyFile);
+    if (mode == AcceptSave)
+        setOption(DontConfirmOverwrite);
+    setDefaultSuffix(QStringLiteral("bin"));
+    setNameFilters(filters);
+    selectNameFilter(filters.value(0));
+    setSizeGripEnabled(true);
+}
+
+bool LayoutFileDialog::Execute()
+{
+    if (!m_fileName.isEmpty())
+        selectFile(m_fileName);
+    if (exec() != Accepted)
+        return false;
+    const QStringList files = selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return false;
+    m_fileName = files.first();
+    return true;
+}

@@ -1,0 +1,141 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "ErrorBox.h"
+#include "LayoutFileDialog.h"
+
+#include <Exception.h>
+#include <ObjectCatalogue.h>
+#include <Picture.h>
+#include <TileGrid.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QString openFilters[] = {
+    // The label is shown as it stands; the last bracket holds the pattern.
+    QStringLiteral("Binary Files (*.bin) (*.bin)"),
+    QStringLiteral("All Files (*)"),
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    Form1 = this;
+    setupUi(this);
+    // A top-level window's place is not part of what the designer stores.
+    move(99, 196);
+
+    // The picker starts on its first entry, so that what it shows is what a
+    // click places; the lookup list starts with no entry, like the design.
+    ComboBox1->setCurrentIndex(0);
+    ComboBox2->setCurrentIndex(-1);
+    ComboBox2->setEditText(QStringLiteral("0 - Empty Tile"));
+    new PickerSelectionKeeper(ComboBox1);
+    for (QComboBox *box : {ComboBox1, ComboBox2})
+        box->setItemDelegate(new FixedRowHeightDelegate(13, box));
+
+    OpenDialog1 = new LayoutFileDialog(this, QFileDialog::AcceptOpen,
+                                       {std::begin(openFilters), std::end(openFilters)});
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    SaveDialog1 = new LayoutFileDialog(
+        this, QFileDialog::AcceptSave,
+        {QStringLiteral("Binary Files (*.bin)"), QStringLiteral("All Files (*)")});
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+
+    connect(Save1, &QAction::triggered, this, [this] { Save1Click(Save1); });
+    connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(SaveAs1); });
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
+
+    FileName.clear();
+    AppDir.clear();
+
+    // An error of the start-up sequence ends only the sequence: the window
+    // opens with what was built.
+    try {
+        FormCreate(this);
+    } catch (const Exception &error) {
+        ShowException(error);
+    } catch (...) {
+        Form1 = nullptr;
+        throw;
+    }
+}
+
+TForm1::~TForm1()
+{
+    AppDir.clear();
+    FileName.clear();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    AppDir = QCoreApplication::applicationDirPath() + u'/';
+
+    if (!OpenDialog1->Execute())
+        throw EndProcess(-1);
+    FileName = OpenDialog1->FileName();
+
+    ReadLayoutFile(QFile::encodeName(FileName).toStdString());
+
+    BuildTilePictures(AppDir, TilePictures);
+
+    BuildTileGrid(
+        Surface, Tiles, TilePictures, [this](TileCell *cell) { TileClick(cell); },
+        [this](TileCell *cell, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
+               int y) { TileMouseMove(cell, buttons, shift, x, y); });
+}
+
+void TForm1::Save1Click(QObject *)
+{
+    const bool saved = WriteLayoutFile(QFile::encodeName(FileName).toStdString());
+    ShowMessage(saved ? QStringLiteral("Layout saved!")
+                      : QStringLiteral("An error occurred while saving."));
+}
+
+void TForm1::SaveAs1Click(QObject *Sender)
+{
+    if (!SaveDialog1->Execute()) {
+        ShowMessage(QStringLiteral("An error occurred while saving."));
+        return;
+    }
+    // The chosen file is the current one from now on, even if this write fails.
+    FileName = SaveDialog1->FileName();
+    Save1Click(Sender);
+}
+
+void TForm1::Exit1Click(QObject *)
+{
+    // Ends the event loop rather than the process from inside this handler,
+    // so that Qt is torn down in order; the window gets no close event.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::TileClick(TileCell *Sender)
+{
+    const qint16 index = Sender->HelpContext();
+    // No selection (-1) would give 0xFF; the picker always keeps one.
+    const auto code = static_cast<std::uint8_t>(PickerIndex(ComboBox1));
+    Layout[index] = code;
+    Tiles[index]->setPicture(TilePictures[Layout[index]]);
+    // The caption is left alone: it names the tile's old code until the
+    // pointer moves again.
+}
+
+void TForm1::TileMouseMove(TileCell *Sender, Qt::MouseButtons, Qt::KeyboardModifiers, int, int)
+{
+    const qint16 index = Sender->HelpContext();
+    const int code = Layout[index];
+    // The object number is decimal, while the label begins with the code in
+    // hexadecimal.
+    setWindowTitle(QStringLiteral("Varnik's Q9 Special Stage Editor - Currently on tile number ") +
+                   QString::number(index) + QStringLiteral(", which is object n\u00BA ") +
+                   QString::number(code) + u'(' + LookupLabel(ComboBox2, code) + u')');
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui_Unit1.h"
+
+#include <Layout.h>
+#include <TilePictureSet.h>
+
+#include <QMainWindow>
+
+class LayoutFileDialog;
+class Picture;
+class TileCell;
+
+// The main window: every control of the editor and all its state but the
+// layout store itself.
+class TForm1 : public QMainWindow, public Ui::TForm1
+{
+    Q_OBJECT
+
+public:
+    // Builds the window from its design, then runs the start-up sequence
+    // (FormCreate). Cancelling the file dialog there throws EndProcess(-1).
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    LayoutFileDialog *OpenDialog1 = nullptr;
+    LayoutFileDialog *SaveDialog1 = nullptr;
+
+    TileCell *Tiles[LayoutSize] = {};
+    Picture *TilePictures[TilePictureSlots] = {};
+    // The current layout file, and the program's folder ending with a separator.
+    QString FileName;
+    QString AppDir;
+
+    // The start-up sequence: finds the program's folder, asks for the layout
+    // file, reads it, loads the pictures and builds the tile grid.
+    void FormCreate(QObject *Sender);
+
+    void Save1Click(QObject *Sender);
+    void SaveAs1Click(QObject *Sender);
+    void Exit1Click(QObject *Sender);
+
+    // Places the picker's object on the clicked tile.
+    void TileClick(TileCell *Sender);
+    // Names the tile under the pointer and its object in the caption.
+    void TileMouseMove(TileCell *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
+                       int X, int Y);
+};
+
+// The one main window of the process, set as soon as its construction begins.
+extern TForm1 *Form1;

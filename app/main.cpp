@@ -1,0 +1,27 @@
+#include "Application.h"
+#include "ErrorBox.h"
+#include "Unit1.h"
+
+#include <Exception.h>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    Application application(argc, argv);
+    try {
+        // The title stays the application's name, not its display name: Qt
+        // would append a display name to every window caption.
+        QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+        const std::unique_ptr<TForm1> window(new TForm1);
+        window->show();
+        QApplication::exec();
+    } catch (const EndProcess &end) {
+        return end.status();
+    } catch (const Exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception(QString()));
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <Qt>
+#include <functional>
+
+class Picture;
+class QPainter;
+class TileSurface;
+
+// A picture control without a window of its own: the surface it lies on draws
+// it and hands it the pointer events over its bounds. Thousands of them cost
+// no more than their data, where as many widgets would slow every event.
+class TileCell
+{
+public:
+    using ClickHandler = std::function<void(TileCell *Sender)>;
+    using MouseMoveHandler = std::function<void(TileCell *Sender, Qt::MouseButtons Buttons,
+                                                Qt::KeyboardModifiers Modifiers, int X, int Y)>;
+
+    TileCell() = default;
+    // A cell with a parent belongs to it and is destroyed with it.
+    ~TileCell();
+    TileCell(const TileCell &) = delete;
+    TileCell &operator=(const TileCell &) = delete;
+
+    TileSurface *parent() const { return m_parent; }
+    void setParent(TileSurface *parent);
+
+    QRect bounds() const { return m_bounds; }
+    void setWidth(int width);
+    void setHeight(int height);
+    void setLeft(int left);
+    void setTop(int top);
+
+    // A number that the cell carries for whoever handles its events; the tile
+    // grid keeps the tile index here.
+    qint16 HelpContext() const { return m_helpContext; }
+    void setHelpContext(qint16 helpContext) { m_helpContext = helpContext; }
+
+    // The cell takes its own copy of the picture (sharing its pixels); no
+    // picture, or an empty one, leaves the cell showing the background.
+    void setPicture(const Picture *picture);
+    const QImage &picture() const { return m_picture; }
+
+    void setOnClick(ClickHandler handler) { m_onClick = std::move(handler); }
+    void setOnMouseMove(MouseMoveHandler handler) { m_onMouseMove = std::move(handler); }
+
+    // Draws the picture at its own size from the cell's top-left corner, cut
+    // off at the cell's edges.
+    void paint(QPainter &painter) const;
+
+    // Called by the surface for the pointer events over the cell.
+    void click();
+    void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, const QPoint &pos);
+
+private:
+    friend class TileSurface;
+    void setBounds(const QRect &bounds);
+
+    TileSurface *m_parent = nullptr;
+    QRect m_bounds{0, 0, 0, 0};
+    qint16 m_helpContext = 0;
+    QImage m_picture;
+    ClickHandler m_onClick;
+    MouseMoveHandler m_onMouseMove;
+};

@@ -1,0 +1,26 @@
+#include "TileGrid.h"
+
+#include "TileGeometry.h"
+
+void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize],
+                   Picture *const (&tilePictures)[TilePictureSlots],
+                   const TileCell::ClickHandler &onClick,
+                   const TileCell::MouseMoveHandler &onMouseMove)
+{
+    using namespace TileGeometry;
+    // The tile index is a 16-bit signed number throughout, as the handlers
+    // read it back from the cell.
+    for (qint16 i = 0; i < LayoutSize; ++i) {
+        auto *cell = new TileCell;
+        tiles[i] = cell;
+        cell->setParent(parent);
+        cell->setWidth(TileSize);
+        cell->setHeight(TileSize);
+        cell->setLeft((i % Columns) * TileSize);
+        cell->setTop((i / Columns) * TileSize);
+        cell->setOnClick(onClick);
+        cell->setOnMouseMove(onMouseMove);
+        cell->setHelpContext(i);
+        cell->setPicture(tilePictures[Layout[i]]);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "TileCell.h"
+#include "TilePictureSet.h"
+
+#include <Layout.h>
+
+class Picture;
+class TileSurface;
+
+// Creates the 4096 tile cells on parent in index order, each at its tile's
+// place, carrying its tile index, sharing the two handlers and showing the
+// picture of its tile's code in Layout. tiles receives the cells by index.
+void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize],
+                   Picture *const (&tilePictures)[TilePictureSlots],
+                   const TileCell::ClickHandler &onClick,
+                   const TileCell::MouseMoveHandler &onMouseMove);
