@@ -1,0 +1,27 @@
+#!/bin/bash
+# Installs the Debian packages that building (and, with --tests, testing or
+# --bench, benchmarking) needs, and only those that are missing.
+set -euo pipefail
+
+packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+for arg in "$@"; do
+    case "$arg" in
+        --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file) ;;
+        --bench) packages+=(xvfb x11-utils valgrind) ;;
+        *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,7 @@
+#!/bin/bash
+# Installs what is missing, builds and starts the editor.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build
+exec build/bin/q9editor

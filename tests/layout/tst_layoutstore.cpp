@@ -1,0 +1,728 @@
+// The layout store and its files: what a read leaves in the store, what a
+// write leaves on disk, as root and as an ordinary user.
+
+#include "Layout.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <memory>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uid_t NobodyUid = 65534;
+constexpr gid_t NobodyGid = 65534;
+// Set in the environment of a row run again in a user namespace.
+constexpr char RerunMarker[] = "Q9_LAYOUT_TEST_RERUN_AS_ROOT";
+
+enum class Who { Current, Unprivileged, Root };
+enum class Source { File, Missing, Folder };
+enum class Target {
+    NewFile,
+    RelativeName,
+    ExistingFile,
+    Folder,
+    MissingFolder,
+    Link,
+    LinkToLink,
+    LinkIntoSubfolder,
+    StaleTemporary,
+    StaleTemporaryLink,
+    FullDisk
+};
+
+// Pseudo-random codes, so that a byte that lands at the wrong offset shows.
+// The store's codes have the high bit clear and a file's have it set, so the
+// two never agree at any offset, and neither is ever 0.
+QByteArray codes(int size, bool highBit)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        const quint32 hash = (quint32(i) + 1u) * 2654435761u;
+        bytes[i] = char((highBit ? 0x80 : 0x00) | (1 + (hash >> 25) % 127));
+    }
+    return bytes;
+}
+
+QByteArray storeCodes()
+{
+    return codes(LayoutSize, false);
+}
+
+QByteArray fileCodes(int size)
+{
+    return codes(size, true);
+}
+
+QByteArray store()
+{
+    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
+}
+
+void setStore(const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() == LayoutSize);
+    std::memcpy(Layout, bytes.constData(), LayoutSize);
+}
+
+// Where two byte strings part, so that a failure names the offset.
+QByteArray difference(const QByteArray &actual, const QByteArray &expected)
+{
+    if (actual == expected)
+        return {};
+    const qsizetype common = std::min(actual.size(), expected.size());
+    qsizetype at = 0;
+    while (at < common && actual[at] == expected[at])
+        ++at;
+    QByteArray text = QByteArray("sizes ") + QByteArray::number(actual.size()) + " and "
+                      + QByteArray::number(expected.size()) + " (actual, expected)";
+    if (at < common)
+        text += ", first difference at offset " + QByteArray::number(at) + ": 0x"
+                + QByteArray::number(quint8(actual[at]), 16) + " instead of 0x"
+                + QByteArray::number(quint8(expected[at]), 16);
+    return text;
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool putFile(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return ::chmod(encoded(path).constData(), mode) == 0;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot be read>");
+}
+
+bool makeLink(const QString &text, const QString &link)
+{
+    return ::symlink(encoded(text).constData(), encoded(link).constData()) == 0;
+}
+
+QString linkText(const QString &link)
+{
+    char text[4096];
+    const ssize_t length = ::readlink(encoded(link).constData(), text, sizeof text);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(text, int(length)));
+}
+
+// Every name under folder, hidden ones too, relative to it; links are not
+// followed, so a link shows as itself.
+QStringList entriesUnder(const QString &folder)
+{
+    QStringList names;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << base.relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// The plain files under folder and their bytes.
+QMap<QString, QByteArray> plainFilesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir base(folder);
+    for (const QString &name : entriesUnder(folder)) {
+        struct stat st;
+        const QString path = base.filePath(name);
+        if (::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            files.insert(name, fileBytes(path));
+    }
+    return files;
+}
+
+int openDescriptorCount()
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count;
+}
+
+bool reallyRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet(RerunMarker);
+}
+
+// As real root, hands the folder and all in it to nobody, the way an ordinary
+// user's own files are; a user namespace has no id for nobody to map to.
+bool giveToNobody(const QString &folder)
+{
+    if (!reallyRoot())
+        return true;
+    const QDir base(folder);
+    QStringList paths{folder};
+    for (const QString &name : entriesUnder(folder))
+        paths << base.filePath(name);
+    for (const QString &path : std::as_const(paths)) {
+        if (::lchown(encoded(path).constData(), NobodyUid, NobodyGid) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Acts as the ordinary user nobody until the end of the scope. The real ids go
+// as well as the effective ones, as access() checks the real ones; root stays
+// the saved id so that it can be taken back even when a check fails.
+class Unprivileged
+{
+public:
+    Unprivileged()
+    {
+        if (::geteuid() != 0) {
+            m_ok = true; // already an ordinary user
+            return;
+        }
+        m_wasRoot = true;
+        m_groups.resize(std::max(0, ::getgroups(0, nullptr)));
+        if (::getgroups(int(m_groups.size()), m_groups.data()) < 0)
+            m_groups.clear();
+        m_ok = ::setgroups(0, nullptr) == 0 && ::setresgid(NobodyGid, NobodyGid, 0) == 0
+               && ::setresuid(NobodyUid, NobodyUid, 0) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (!m_wasRoot)
+            return;
+        const bool back = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0
+                          && ::setgroups(m_groups.size(), m_groups.data()) == 0;
+        if (!back)
+            qFatal("could not become root again: %s", std::strerror(errno));
+    }
+    Unprivileged(const Unprivileged &) = delete;
+    Unprivileged &operator=(const Unprivileged &) = delete;
+
+    bool ok() const { return m_ok; }
+    bool wasRoot() const { return m_wasRoot; }
+
+private:
+    bool m_ok = false;
+    bool m_wasRoot = false;
+    std::vector<gid_t> m_groups;
+};
+
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask) : m_old(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_old); }
+    UmaskScope(const UmaskScope &) = delete;
+    UmaskScope &operator=(const UmaskScope &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+class CurrentFolderScope
+{
+public:
+    explicit CurrentFolderScope(const QString &folder) : m_old(QDir::currentPath())
+    {
+        m_ok = QDir::setCurrent(folder);
+    }
+    ~CurrentFolderScope() { QDir::setCurrent(m_old); }
+    CurrentFolderScope(const CurrentFolderScope &) = delete;
+    CurrentFolderScope &operator=(const CurrentFolderScope &) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_old;
+    bool m_ok = false;
+};
+
+// A 12 KiB tmpfs, three pages: room for the old file and a filler, so that a
+// new file of 4096 bytes cannot be written there.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &folder) : m_folder(encoded(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=12k") == 0;
+        m_error = m_mounted ? 0 : errno;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// Writes a file until the disk refuses more; true when it ended that way.
+bool fillDisk(const QString &path)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray chunk(4096, 'f');
+    ssize_t written;
+    do {
+        written = ::write(fd, chunk.constData(), size_t(chunk.size()));
+    } while (written > 0 || (written < 0 && errno == EINTR));
+    const bool full = written < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs vfs;
+    if (::statvfs(encoded(folder).constData(), &vfs) != 0)
+        return -1;
+    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}
+
+// What the kernel lets the current user do with path, so that a permission
+// row shows it tests the rule it means to and not a fixture mistake.
+int openError(const QString &path, int flags)
+{
+    const int fd = ::open(encoded(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Who)
+Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(Target)
+
+class TestLayoutStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readFile_data();
+    void readFile();
+    void controlBytesSurviveReadAndWrite();
+
+    void writeFile_data();
+    void writeFile();
+    void writePutsTileAtItsOffset_data();
+    void writePutsTileAtItsOffset();
+
+private:
+    void rerunAsRoot(bool needsMount);
+};
+
+void TestLayoutStore::init()
+{
+    std::memset(Layout, 0, sizeof Layout);
+}
+
+void TestLayoutStore::cleanup()
+{
+    std::memset(Layout, 0, sizeof Layout);
+}
+
+// Without root, runs the current row again in a new user namespace, where the
+// process is root and passes the permission bits of its own files as root does.
+void TestLayoutStore::rerunAsRoot(bool needsMount)
+{
+    if (qEnvironmentVariableIsSet(RerunMarker))
+        QFAIL("the user namespace did not make this process root");
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QStringList arguments{QStringLiteral("--map-root-user"), QStringLiteral("--user")};
+    if (needsMount)
+        arguments << QStringLiteral("--mount");
+    arguments << QCoreApplication::applicationFilePath() << function + u':' + tag;
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(RerunMarker), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"), arguments);
+    const bool finished = child.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QString row = QStringLiteral("TestLayoutStore::%1(%2)").arg(function, tag);
+    const bool testRan = output.contains(QStringLiteral("Start testing of TestLayoutStore"));
+
+    if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && output.contains(QStringLiteral("PASS   : ") + row))
+        return;
+    if (needsMount && (!testRan || output.contains(QStringLiteral("SKIP   : ") + row))) {
+        qWarning("FULL-DISK CASE NOT CHECKED: not root, and no tmpfs could be mounted in a "
+                 "user namespace either:\n%s",
+                 qPrintable(output));
+        QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
+    }
+    QFAIL(qPrintable(QStringLiteral("could not run this row as root through 'unshare %1':\n%2")
+                         .arg(arguments.join(u' '), output)));
+}
+
+void TestLayoutStore::readFile_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Who>("who");
+    QTest::addColumn<bool>("zeroStore");
+    // How many leading tiles take the file's bytes; the rest keep theirs.
+    QTest::addColumn<int>("delivered");
+
+    const auto file = Source::File;
+    QTest::newRow("empty file") << file << 0 << 0644 << Who::Current << false << 0;
+    QTest::newRow("100 bytes") << file << 100 << 0644 << Who::Current << false << 100;
+    QTest::newRow("4095 bytes") << file << 4095 << 0644 << Who::Current << false << 4095;
+    QTest::newRow("4096 bytes") << file << 4096 << 0644 << Who::Current << false << 4096;
+    QTest::newRow("5000 bytes") << file << 5000 << 0644 << Who::Current << false << 4096;
+    QTest::newRow("100 bytes into an all-zero store")
+        << file << 100 << 0644 << Who::Current << true << 100;
+    QTest::newRow("4096 bytes into an all-zero store")
+        << file << 4096 << 0644 << Who::Current << true << 4096;
+    QTest::newRow("missing file") << Source::Missing << 0 << 0 << Who::Current << false << 0;
+    QTest::newRow("folder") << Source::Folder << 0 << 0755 << Who::Current << false << 0;
+    QTest::newRow("unreadable file (000), unprivileged")
+        << file << 4096 << 0000 << Who::Unprivileged << false << 0;
+    QTest::newRow("unreadable file (000), as root")
+        << file << 4096 << 0000 << Who::Root << false << 4096;
+}
+
+void TestLayoutStore::readFile()
+{
+    QFETCH(Source, source);
+    QFETCH(int, size);
+    QFETCH(int, mode);
+    QFETCH(Who, who);
+    QFETCH(bool, zeroStore);
+    QFETCH(int, delivered);
+
+    if (who == Who::Root && ::geteuid() != 0)
+        return rerunAsRoot(false);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("layout.bin"));
+    const QByteArray bytes = fileCodes(size);
+    if (source == Source::File)
+        QVERIFY(putFile(path, bytes, mode_t(mode)));
+    if (source == Source::Folder)
+        QVERIFY(QDir().mkdir(path, QFile::Permissions::fromInt(mode)));
+    QVERIFY(giveToNobody(dir.path()));
+    const QStringList names = entriesUnder(dir.path());
+
+    const QByteArray before = zeroStore ? QByteArray(LayoutSize, 0) : storeCodes();
+    setStore(before);
+    const int descriptors = openDescriptorCount();
+    QVERIFY(descriptors > 0);
+    {
+        std::optional<Unprivileged> user;
+        if (who == Who::Unprivileged) {
+            user.emplace();
+            QVERIFY2(user->ok(), "could not act as the user nobody");
+            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
+            QCOMPARE(openError(path, O_RDONLY), EACCES);
+        }
+        if (who == Who::Root)
+            QCOMPARE(openError(path, O_RDONLY), 0);
+        ReadLayoutFile(path.toStdString());
+    }
+
+    QCOMPARE(openDescriptorCount(), descriptors);
+    QByteArray expected = before;
+    expected.replace(0, delivered, bytes.left(delivered));
+    QVERIFY2(store() == expected, difference(store(), expected).constData());
+    QCOMPARE(entriesUnder(dir.path()), names);
+}
+
+// Bytes that text-mode reading or writing would turn into something else:
+// CR, LF and CR LF, the DOS end-of-file mark 0x1A, 0x00 and 0xFF.
+void TestLayoutStore::controlBytesSurviveReadAndWrite()
+{
+    QByteArray bytes = fileCodes(LayoutSize);
+    const std::pair<int, char> placed[] = {{0, '\x00'},    {13, '\x0D'},   {26, '\x1A'},
+                                           {64, '\x0A'},   {255, '\xFF'},  {1000, '\x0D'},
+                                           {1001, '\x0A'}, {2048, '\x00'}, {4095, '\x1A'}};
+    for (const auto &[offset, code] : placed)
+        bytes[offset] = code;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+    QVERIFY(putFile(source, bytes, 0644));
+
+    setStore(storeCodes());
+    ReadLayoutFile(source.toStdString());
+    QVERIFY2(store() == bytes, difference(store(), bytes).constData());
+    QVERIFY(WriteLayoutFile(copy.toStdString()));
+    QVERIFY2(fileBytes(copy) == bytes, difference(fileBytes(copy), bytes).constData());
+}
+
+void TestLayoutStore::writeFile_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<int>("oldSize");
+    QTest::addColumn<int>("oldMode");
+    QTest::addColumn<Who>("who");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("saved");
+    // Everything in the test's folder afterwards, relative to it.
+    QTest::addColumn<QStringList>("names");
+
+    const auto cur = Who::Current;
+    const QStringList plain{QStringLiteral("layout.bin")};
+    const QStringList link{QStringLiteral("link.bin"), QStringLiteral("real.bin")};
+
+    QTest::newRow("new file, umask 022") << Target::NewFile << 0 << 0 << cur << 022 << true << plain;
+    QTest::newRow("new file, umask 077") << Target::NewFile << 0 << 0 << cur << 077 << true << plain;
+    QTest::newRow("new file by a relative name")
+        << Target::RelativeName << 0 << 0 << cur << 022 << true << plain;
+    QTest::newRow("100-byte file grows to 4096")
+        << Target::ExistingFile << 100 << 0644 << cur << 022 << true << plain;
+    QTest::newRow("5000-byte file cut to 4096")
+        << Target::ExistingFile << 5000 << 0644 << cur << 022 << true << plain;
+    QTest::newRow("read-only file (0444), unprivileged")
+        << Target::ExistingFile << 4096 << 0444 << Who::Unprivileged << 022 << false << plain;
+    QTest::newRow("read-only file (0444), as root")
+        << Target::ExistingFile << 4096 << 0444 << Who::Root << 022 << false << plain;
+    // Write bits for others only: the owner may not write, root may.
+    QTest::newRow("owner may not write (0466), unprivileged")
+        << Target::ExistingFile << 4096 << 0466 << Who::Unprivileged << 022 << false << plain;
+    QTest::newRow("owner may not write (0466), as root")
+        << Target::ExistingFile << 4096 << 0466 << Who::Root << 022 << true << plain;
+    QTest::newRow("mode 0640 kept") << Target::ExistingFile << 4096 << 0640 << cur << 022 << true
+                                    << plain;
+    QTest::newRow("mode 0606 kept under umask 077")
+        << Target::ExistingFile << 4096 << 0606 << cur << 077 << true << plain;
+    QTest::newRow("folder as target")
+        << Target::Folder << 0 << 0755 << cur << 022 << false
+        << QStringList{QStringLiteral("layout.bin"), QStringLiteral("layout.bin/inside.bin")};
+    QTest::newRow("missing folder")
+        << Target::MissingFolder << 0 << 0 << cur << 022 << false << QStringList();
+    QTest::newRow("link to a file") << Target::Link << 4096 << 0644 << cur << 022 << true << link;
+    QTest::newRow("link to a link")
+        << Target::LinkToLink << 4096 << 0644 << cur << 022 << true
+        << QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("real.bin")};
+    QTest::newRow("link into a subfolder")
+        << Target::LinkIntoSubfolder << 4096 << 0644 << cur << 022 << true
+        << QStringList{QStringLiteral("link.bin"), QStringLiteral("sub"),
+                       QStringLiteral("sub/real.bin")};
+    QTest::newRow("stale temporary from a killed save")
+        << Target::StaleTemporary << 4096 << 0644 << cur << 022 << true << plain;
+    QTest::newRow("stale temporary is a link to another file")
+        << Target::StaleTemporaryLink << 4096 << 0644 << cur << 022 << true
+        << QStringList{QStringLiteral("layout.bin"), QStringLiteral("victim.bin")};
+    QTest::newRow("full disk")
+        << Target::FullDisk << 4096 << 0644 << Who::Root << 022 << false
+        << QStringList{QStringLiteral("disk"), QStringLiteral("disk/filler"),
+                       QStringLiteral("disk/layout.bin")};
+}
+
+void TestLayoutStore::writeFile()
+{
+    QFETCH(Target, target);
+    QFETCH(int, oldSize);
+    QFETCH(int, oldMode);
+    QFETCH(Who, who);
+    QFETCH(int, mask);
+    QFETCH(bool, saved);
+    QFETCH(QStringList, names);
+
+    if (who == Who::Root && ::geteuid() != 0)
+        return rerunAsRoot(target == Target::FullDisk);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    const UmaskScope umaskScope(mode_t(mask));
+    // Declared after dir, so that they end before it is removed.
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<CurrentFolderScope> currentFolder;
+
+    const QByteArray oldBytes = fileCodes(oldSize);
+    QString argument = root + QStringLiteral("/layout.bin"); // given to WriteLayoutFile
+    QString file = argument; // holds the layout afterwards; empty if none should
+    bool existed = true;
+    QMap<QString, QString> links; // link -> its text
+    switch (target) {
+    case Target::NewFile:
+        existed = false;
+        break;
+    case Target::RelativeName:
+        existed = false;
+        currentFolder = std::make_unique<CurrentFolderScope>(root);
+        QVERIFY(currentFolder->ok());
+        argument = QStringLiteral("layout.bin");
+        break;
+    case Target::ExistingFile:
+        QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
+        break;
+    case Target::Folder:
+        QVERIFY(QDir().mkdir(argument, QFile::Permissions::fromInt(oldMode)));
+        QVERIFY(putFile(argument + QStringLiteral("/inside.bin"), fileCodes(300), 0644));
+        file.clear();
+        break;
+    case Target::MissingFolder:
+        argument = root + QStringLiteral("/missing/layout.bin");
+        file.clear();
+        break;
+    case Target::Link:
+        links.insert(root + QStringLiteral("/link.bin"), QStringLiteral("real.bin"));
+        break;
+    case Target::LinkToLink:
+        links.insert(root + QStringLiteral("/a.bin"), QStringLiteral("b.bin"));
+        links.insert(root + QStringLiteral("/b.bin"), QStringLiteral("real.bin"));
+        break;
+    case Target::LinkIntoSubfolder:
+        QVERIFY(QDir(root).mkdir(QStringLiteral("sub")));
+        links.insert(root + QStringLiteral("/link.bin"), QStringLiteral("sub/real.bin"));
+        break;
+    case Target::StaleTemporary:
+        QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
+        QVERIFY(putFile(root + QStringLiteral("/.layout.bin.q9save"), fileCodes(1000), 0444));
+        break;
+    case Target::StaleTemporaryLink:
+        QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
+        QVERIFY(putFile(root + QStringLiteral("/victim.bin"), fileCodes(300), 0644));
+        QVERIFY(makeLink(QStringLiteral("victim.bin"), root + QStringLiteral("/.layout.bin.q9save")));
+        break;
+    case Target::FullDisk: {
+        const QString folder = root + QStringLiteral("/disk");
+        QVERIFY(QDir(root).mkdir(QStringLiteral("disk")));
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->mounted()) {
+            qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s", qPrintable(folder),
+                     std::strerror(disk->error()));
+            QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
+        }
+        argument = file = folder + QStringLiteral("/layout.bin");
+        QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
+        QVERIFY(fillDisk(folder + QStringLiteral("/filler")));
+        QVERIFY2(freeBytes(folder) >= 0 && freeBytes(folder) < LayoutSize,
+                 qPrintable(QStringLiteral("%1 bytes free").arg(freeBytes(folder))));
+        break;
+    }
+    }
+    if (!links.isEmpty()) {
+        argument = links.firstKey();
+        file = root + u'/' + links.last();
+        QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
+        for (auto it = links.cbegin(); it != links.cend(); ++it)
+            QVERIFY(makeLink(it.value(), it.key()));
+    }
+    QVERIFY(giveToNobody(root));
+
+    struct stat old = {};
+    if (existed)
+        QCOMPARE(::stat(encoded(file).constData(), &old), 0);
+    QMap<QString, QByteArray> others = plainFilesUnder(root);
+    others.remove(QDir(root).relativeFilePath(file));
+
+    setStore(storeCodes());
+    const int descriptors = openDescriptorCount();
+    QVERIFY(descriptors > 0);
+    bool result = !saved;
+    {
+        std::optional<Unprivileged> user;
+        if (who == Who::Unprivileged) {
+            user.emplace();
+            QVERIFY2(user->ok(), "could not act as the user nobody");
+            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
+            QCOMPARE(openError(file, O_WRONLY), EACCES);
+        }
+        if (who == Who::Root)
+            QCOMPARE(openError(file, O_WRONLY), 0);
+        result = WriteLayoutFile(argument.toStdString());
+    }
+
+    QCOMPARE(openDescriptorCount(), descriptors);
+    QCOMPARE(result, saved);
+    QCOMPARE(entriesUnder(root), names);
+    if (!file.isEmpty()) {
+        const QByteArray expected = saved ? storeCodes() : oldBytes;
+        const QByteArray actual = fileBytes(file);
+        QVERIFY2(actual == expected, difference(actual, expected).constData());
+        struct stat now;
+        QCOMPARE(::lstat(encoded(file).constData(), &now), 0);
+        QVERIFY(S_ISREG(now.st_mode));
+        QCOMPARE(now.st_mode & 07777, existed ? old.st_mode & 07777 : 0666 & ~mode_t(mask));
+        if (existed) {
+            QCOMPARE(now.st_uid, old.st_uid);
+            QCOMPARE(now.st_gid, old.st_gid);
+        }
+    }
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        QCOMPARE(linkText(it.key()), it.value());
+    for (auto it = others.cbegin(); it != others.cend(); ++it) {
+        if (names.contains(it.key()))
+            QVERIFY2(fileBytes(root + u'/' + it.key()) == it.value(), qPrintable(it.key()));
+    }
+}
+
+void TestLayoutStore::writePutsTileAtItsOffset_data()
+{
+    QTest::addColumn<int>("tile");
+
+    QTest::newRow("tile 0 (row 0, column 0)") << 0;
+    QTest::newRow("tile 63 (row 0, column 63)") << 63;
+    QTest::newRow("tile 64 (row 1, column 0)") << 64;
+    QTest::newRow("tile 4095 (row 63, column 63)") << 4095;
+}
+
+void TestLayoutStore::writePutsTileAtItsOffset()
+{
+    QFETCH(int, tile);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("layout.bin"));
+    Layout[tile] = 0x27;
+    QVERIFY(WriteLayoutFile(path.toStdString()));
+
+    QByteArray expected(LayoutSize, '\0');
+    expected[tile] = '\x27';
+    QVERIFY2(fileBytes(path) == expected, difference(fileBytes(path), expected).constData());
+}
+
+QTEST_GUILESS_MAIN(TestLayoutStore)
+#include "tst_layoutstore.moc"
