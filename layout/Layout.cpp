@@ -138,7 +138,7 @@ bool WriteLayoutFile(const std::string &path)
         // yet a file that nobody may write is meant to stay as it is.
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             return false;
-        if (::access(target.c_str(), W_OK) != 0)
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return false;
     } else if (errno != ENOENT) {
         return false;

@@ -90,12 +90,12 @@ QByteArray difference(const QByteArray &actual, const QByteArray &expected)
     qsizetype at = 0;
     while (at < common && actual[at] == expected[at])
         ++at;
-    QByteArray text = QByteArray("sizes ") + QByteArray::number(actual.size()) + " and "
-                      + QByteArray::number(expected.size()) + " (actual, expected)";
+    QByteArray text = QByteArray("sizes ") + QByteArray::number(actual.size()) + " and " +
+                      QByteArray::number(expected.size()) + " (actual, expected)";
     if (at < common)
-        text += ", first difference at offset " + QByteArray::number(at) + ": 0x"
-                + QByteArray::number(quint8(actual[at]), 16) + " instead of 0x"
-                + QByteArray::number(quint8(expected[at]), 16);
+        text += ", first difference at offset " + QByteArray::number(at) + ": 0x" +
+                QByteArray::number(quint8(actual[at]), 16) + " instead of 0x" +
+                QByteArray::number(quint8(expected[at]), 16);
     return text;
 }
 
@@ -117,6 +117,12 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot be read>");
+}
+
+bool makeFolder(const QString &path, mode_t mode)
+{
+    return ::mkdir(encoded(path).constData(), mode) == 0 &&
+           ::chmod(encoded(path).constData(), mode) == 0;
 }
 
 bool makeLink(const QString &text, const QString &link)
@@ -209,15 +215,15 @@ public:
         m_groups.resize(std::max(0, ::getgroups(0, nullptr)));
         if (::getgroups(int(m_groups.size()), m_groups.data()) < 0)
             m_groups.clear();
-        m_ok = ::setgroups(0, nullptr) == 0 && ::setresgid(NobodyGid, NobodyGid, 0) == 0
-               && ::setresuid(NobodyUid, NobodyUid, 0) == 0;
+        m_ok = ::setgroups(0, nullptr) == 0 && ::setresgid(NobodyGid, NobodyGid, 0) == 0 &&
+               ::setresuid(NobodyUid, NobodyUid, 0) == 0;
     }
     ~Unprivileged()
     {
         if (!m_wasRoot)
             return;
-        const bool back = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0
-                          && ::setgroups(m_groups.size(), m_groups.data()) == 0;
+        const bool back = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0 &&
+                          ::setgroups(m_groups.size(), m_groups.data()) == 0;
         if (!back)
             qFatal("could not become root again: %s", std::strerror(errno));
     }
@@ -382,12 +388,14 @@ void TestLayoutStore::rerunAsRoot(bool needsMount)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("unshare"), arguments);
     const bool finished = child.waitForFinished(120000);
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.error() != QProcess::UnknownError)
+        output += QStringLiteral("\n(%1)").arg(child.errorString());
     const QString row = QStringLiteral("TestLayoutStore::%1(%2)").arg(function, tag);
     const bool testRan = output.contains(QStringLiteral("Start testing of TestLayoutStore"));
 
-    if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && output.contains(QStringLiteral("PASS   : ") + row))
+    if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+        output.contains(QStringLiteral("PASS   : ") + row))
         return;
     if (needsMount && (!testRan || output.contains(QStringLiteral("SKIP   : ") + row))) {
         qWarning("FULL-DISK CASE NOT CHECKED: not root, and no tmpfs could be mounted in a "
@@ -446,7 +454,7 @@ void TestLayoutStore::readFile()
     if (source == Source::File)
         QVERIFY(putFile(path, bytes, mode_t(mode)));
     if (source == Source::Folder)
-        QVERIFY(QDir().mkdir(path, QFile::Permissions::fromInt(mode)));
+        QVERIFY(makeFolder(path, mode_t(mode)));
     QVERIFY(giveToNobody(dir.path()));
     const QStringList names = entriesUnder(dir.path());
 
@@ -513,8 +521,10 @@ void TestLayoutStore::writeFile_data()
     const QStringList plain{QStringLiteral("layout.bin")};
     const QStringList link{QStringLiteral("link.bin"), QStringLiteral("real.bin")};
 
-    QTest::newRow("new file, umask 022") << Target::NewFile << 0 << 0 << cur << 022 << true << plain;
-    QTest::newRow("new file, umask 077") << Target::NewFile << 0 << 0 << cur << 077 << true << plain;
+    QTest::newRow("new file, umask 022")
+        << Target::NewFile << 0 << 0 << cur << 022 << true << plain;
+    QTest::newRow("new file, umask 077")
+        << Target::NewFile << 0 << 0 << cur << 077 << true << plain;
     QTest::newRow("new file by a relative name")
         << Target::RelativeName << 0 << 0 << cur << 022 << true << plain;
     QTest::newRow("100-byte file grows to 4096")
@@ -530,8 +540,8 @@ void TestLayoutStore::writeFile_data()
         << Target::ExistingFile << 4096 << 0466 << Who::Unprivileged << 022 << false << plain;
     QTest::newRow("owner may not write (0466), as root")
         << Target::ExistingFile << 4096 << 0466 << Who::Root << 022 << true << plain;
-    QTest::newRow("mode 0640 kept") << Target::ExistingFile << 4096 << 0640 << cur << 022 << true
-                                    << plain;
+    QTest::newRow("mode 0640 kept")
+        << Target::ExistingFile << 4096 << 0640 << cur << 022 << true << plain;
     QTest::newRow("mode 0606 kept under umask 077")
         << Target::ExistingFile << 4096 << 0606 << cur << 077 << true << plain;
     QTest::newRow("folder as target")
@@ -540,9 +550,9 @@ void TestLayoutStore::writeFile_data()
     QTest::newRow("missing folder")
         << Target::MissingFolder << 0 << 0 << cur << 022 << false << QStringList();
     QTest::newRow("link to a file") << Target::Link << 4096 << 0644 << cur << 022 << true << link;
-    QTest::newRow("link to a link")
-        << Target::LinkToLink << 4096 << 0644 << cur << 022 << true
-        << QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("real.bin")};
+    QTest::newRow("link to a link") << Target::LinkToLink << 4096 << 0644 << cur << 022 << true
+                                    << QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"),
+                                                   QStringLiteral("real.bin")};
     QTest::newRow("link into a subfolder")
         << Target::LinkIntoSubfolder << 4096 << 0644 << cur << 022 << true
         << QStringList{QStringLiteral("link.bin"), QStringLiteral("sub"),
@@ -552,10 +562,9 @@ void TestLayoutStore::writeFile_data()
     QTest::newRow("stale temporary is a link to another file")
         << Target::StaleTemporaryLink << 4096 << 0644 << cur << 022 << true
         << QStringList{QStringLiteral("layout.bin"), QStringLiteral("victim.bin")};
-    QTest::newRow("full disk")
-        << Target::FullDisk << 4096 << 0644 << Who::Root << 022 << false
-        << QStringList{QStringLiteral("disk"), QStringLiteral("disk/filler"),
-                       QStringLiteral("disk/layout.bin")};
+    QTest::newRow("full disk") << Target::FullDisk << 4096 << 0644 << Who::Root << 022 << false
+                               << QStringList{QStringLiteral("disk"), QStringLiteral("disk/filler"),
+                                              QStringLiteral("disk/layout.bin")};
 }
 
 void TestLayoutStore::writeFile()
@@ -574,7 +583,7 @@ void TestLayoutStore::writeFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.path();
-    const UmaskScope umaskScope(mode_t(mask));
+    const UmaskScope umaskScope{mode_t(mask)};
     // Declared after dir, so that they end before it is removed.
     std::unique_ptr<SmallDisk> disk;
     std::unique_ptr<CurrentFolderScope> currentFolder;
@@ -598,11 +607,13 @@ void TestLayoutStore::writeFile()
         QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
         break;
     case Target::Folder:
-        QVERIFY(QDir().mkdir(argument, QFile::Permissions::fromInt(oldMode)));
+        existed = false;
+        QVERIFY(makeFolder(argument, mode_t(oldMode)));
         QVERIFY(putFile(argument + QStringLiteral("/inside.bin"), fileCodes(300), 0644));
         file.clear();
         break;
     case Target::MissingFolder:
+        existed = false;
         argument = root + QStringLiteral("/missing/layout.bin");
         file.clear();
         break;
@@ -624,15 +635,16 @@ void TestLayoutStore::writeFile()
     case Target::StaleTemporaryLink:
         QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
         QVERIFY(putFile(root + QStringLiteral("/victim.bin"), fileCodes(300), 0644));
-        QVERIFY(makeLink(QStringLiteral("victim.bin"), root + QStringLiteral("/.layout.bin.q9save")));
+        QVERIFY(
+            makeLink(QStringLiteral("victim.bin"), root + QStringLiteral("/.layout.bin.q9save")));
         break;
     case Target::FullDisk: {
         const QString folder = root + QStringLiteral("/disk");
         QVERIFY(QDir(root).mkdir(QStringLiteral("disk")));
         disk = std::make_unique<SmallDisk>(folder);
         if (!disk->mounted()) {
-            qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s", qPrintable(folder),
-                     std::strerror(disk->error()));
+            qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s",
+                     qPrintable(folder), std::strerror(disk->error()));
             QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
         }
         argument = file = folder + QStringLiteral("/layout.bin");
