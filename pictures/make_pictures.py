@@ -538,14 +538,9 @@ def pic_qmark():
     c = new_canvas(BLACK)
     face = (30, 30, 30)
     fill_rect(c, 0, 0, SIZE, SIZE, face)
-    # Yellow and black warning frame.
-    for k in range(SIZE):
-        for t in (0, 1):
-            col = (250, 200, 0) if (k // 3) % 2 == 0 else face
-            put(c, k, t, col)
-            put(c, k, SIZE - 1 - t, col)
-            put(c, t, k, col)
-            put(c, SIZE - 1 - t, k, col)
+    # A quiet frame: unknown codes may fill large areas of a map, and a loud
+    # pattern there would drown the objects around them.
+    outline_rect(c, 0, 0, SIZE, SIZE, (72, 72, 84))
     draw_text(c, "?", 7, 5, FONT_5X7, (255, 70, 200), shadow=(110, 0, 80),
               scale=2)
     return c
