@@ -1,0 +1,370 @@
+# Sourced by the install tests: reporting, the expected installed files, and
+# driving an installed program under Xvfb.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xvfb.sh"
+
+FAILURES=0
+PROGRAM_PID=
+WORK=
+
+# Ends what the test started and removes its folder.
+cleanup() {
+    stop_program
+    xvfb_stop
+    [ -n "$WORK" ] && rm -rf "$WORK"
+}
+
+# xvfb_start sets its own EXIT trap; cleanup stops the server as well.
+start_display() {
+    xvfb_start || return 1
+    trap cleanup EXIT
+}
+
+ok()   { echo "  ok: $*"; }
+fail() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
+step() { echo; echo "== $*"; }
+
+finish() {
+    echo
+    if [ "$FAILURES" -eq 0 ]; then
+        echo "all checks passed"
+        exit 0
+    fi
+    echo "$FAILURES check(s) failed"
+    exit 1
+}
+
+# require_relative DIR...: the checks place the folders under a prefix.
+require_relative() {
+    local dir
+    for dir in "$@"; do
+        if [[ $dir == /* ]]; then
+            fail "install folder $dir is absolute; these checks need folders under the prefix"
+            finish
+        fi
+    done
+}
+
+# The names the program loads from its folder; users replace these files.
+PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rblock.bmp
+          roundblock.bmp glass.bmp glass2.bmp glass3.bmp glass4.bmp ring.bmp
+          emerald1.bmp emerald2.bmp emerald3.bmp emerald4.bmp emerald5.bmp emerald6.bmp
+          ghostblock.bmp)
+
+# expected_files APPDIR BINDIR DATADIR: every file and link of an installed
+# tree relative to its prefix, sorted; nothing else may be installed.
+expected_files() {
+    local appdir=$1 bindir=$2 datadir=$3 picture
+    {
+        echo "$bindir/q9editor"
+        echo "$appdir/q9editor"
+        for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
+        echo "$datadir/applications/q9editor.desktop"
+        echo "$datadir/icons/hicolor/32x32/apps/q9editor.png"
+    } | LC_ALL=C sort
+}
+
+# check_tree ROOT APPDIR BINDIR DATADIR SOURCE: the files under an installed
+# prefix (or an unpacked package) against what the program needs.
+check_tree() {
+    local root=$1 appdir=$2 bindir=$3 datadir=$4 source=$5
+    local link=$root/$bindir/q9editor program=$root/$appdir/q9editor
+
+    local seen expected
+    seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+    expected=$(expected_files "$appdir" "$bindir" "$datadir")
+    if [ "$seen" = "$expected" ]; then
+        ok "exactly the $(echo "$expected" | wc -l) expected files under $root"
+    else
+        fail "files under $root differ from the expected ones (< expected, > seen):"
+        diff <(echo "$expected") <(echo "$seen") | grep '^[<>]' | sed 's/^/    /'
+    fi
+
+    if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
+        ok "$appdir/q9editor is an executable: $(file -b "$program" | cut -d, -f1-2)"
+    else
+        fail "$appdir/q9editor is no executable: $(file -b "$program" 2>&1)"
+    fi
+
+    local picture bad=0
+    for picture in "${PICTURES[@]}"; do
+        if ! cmp -s "$root/$appdir/$picture" "$source/pictures/$picture"; then
+            fail "$appdir/$picture missing or not the same as pictures/$picture"
+            bad=1
+        fi
+    done
+    [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures beside the program, the same as in pictures/"
+
+    local want target
+    want=$(realpath -m --relative-to="$root/$bindir" "$program")
+    if [ -L "$link" ]; then
+        target=$(readlink "$link")
+        if [ "$target" = "$want" ]; then
+            ok "$bindir/q9editor is a link to $target"
+        else
+            fail "$bindir/q9editor links to '$target', expected '$want'"
+        fi
+        if [ "$(readlink -f "$link")" = "$(readlink -f "$program")" ]; then
+            ok "the link resolves to the installed program"
+        else
+            fail "the link resolves to '$(readlink -f "$link")', not to the program"
+        fi
+    else
+        fail "$bindir/q9editor is no link: $(ls -ld "$link" 2>&1)"
+    fi
+
+    local desktop=$root/$datadir/applications/q9editor.desktop output
+    if output=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$output" ]; then
+        ok "desktop-file-validate accepts $datadir/applications/q9editor.desktop, no remarks"
+    else
+        fail "desktop-file-validate on the desktop entry: ${output:-exit status non-zero}"
+    fi
+    local line
+    for line in "Type=Application" "Name=Varnik's Q9 Special Stage Editor" "Exec=q9editor" \
+                "Icon=q9editor" "Terminal=false"; do
+        if grep -qxF "$line" "$desktop"; then
+            ok "desktop entry has $line"
+        else
+            fail "desktop entry lacks the line $line"
+        fi
+    done
+    if grep -qE '^Categories=.+;$' "$desktop"; then
+        ok "desktop entry has $(grep '^Categories=' "$desktop")"
+    else
+        fail "desktop entry has no Categories"
+    fi
+
+    local icon=$root/$datadir/icons/hicolor/32x32/apps/q9editor.png
+    if cmp -s "$icon" "$source/pictures/q9editor.png" &&
+        file -b "$icon" | grep -q 'PNG image data, 32 x 32'; then
+        ok "icon: $(file -b "$icon" | cut -d, -f1-2)"
+    else
+        fail "icon $icon missing, changed or not 32 x 32: $(file -b "$icon" 2>&1)"
+    fi
+}
+
+# Qt keeps its file dialog settings under HOME; each run gets its own.
+program_environment() {
+    export QT_QPA_PLATFORM=xcb
+    export HOME=$1/home XDG_CONFIG_HOME=$1/home/.config XDG_RUNTIME_DIR=$1/home/run
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# wait_window NAME-REGEX SECONDS: prints the id of the program's first visible
+# window whose name matches. xdotool takes several criteria as alternatives
+# unless told --all.
+wait_window() {
+    local regex=$1 deadline=$((SECONDS + $2)) id
+    while [ $SECONDS -lt $deadline ]; do
+        id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "$regex" 2>/dev/null | head -1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        kill -0 "$PROGRAM_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_caption WINDOW REGEX SECONDS: prints the window's name once it matches,
+# or its last name and fails.
+wait_caption() {
+    local window=$1 regex=$2 deadline=$((SECONDS + $3)) name
+    while :; do
+        name=$(xdotool getwindowname "$window" 2>/dev/null)
+        if [[ $name =~ $regex ]]; then
+            echo "$name"
+            return 0
+        fi
+        [ $SECONDS -ge $deadline ] && break
+        sleep 0.1
+    done
+    echo "$name"
+    return 1
+}
+
+start_program() {
+    echo "  starting $1"
+    "$1" >"$2" 2>&1 &
+    PROGRAM_PID=$!
+}
+
+stop_program() {
+    if [ -n "$PROGRAM_PID" ]; then
+        kill "$PROGRAM_PID" 2>/dev/null
+        wait "$PROGRAM_PID" 2>/dev/null
+        PROGRAM_PID=
+    fi
+}
+
+# wait_exit SECONDS: sets EXIT_STATUS to the program's exit status, or fails
+# if it still runs. Not for a subshell: only this shell can wait for it.
+wait_exit() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+    EXIT_STATUS=0
+    wait "$PROGRAM_PID" || EXIT_STATUS=$?
+    PROGRAM_PID=
+}
+
+# The file dialog asks for a layout; its caption is Qt's own.
+DIALOG_NAME='^Open$'
+START_CAPTION="Varnik's gay unnamed special stage viewer and maybe soon-to-be editor"
+HOVER_PREFIX="Varnik's Q9 Special Stage Editor - Currently on tile number "
+ERROR_CAPTION="Varnik's Q9 Special Stage Editor"
+
+# run_cancel LINK LOG: the dialog comes up, Escape ends the program with 255.
+run_cancel() {
+    local dialog
+    start_program "$1" "$2"
+    if ! dialog=$(wait_window "$DIALOG_NAME" 20); then
+        fail "no file dialog (a visible window named Open) appeared; program output:"
+        sed 's/^/    /' "$2"
+        stop_program
+        return
+    fi
+    ok "file dialog window $dialog: '$(xdotool getwindowname "$dialog")'"
+    xdotool windowfocus --sync "$dialog"
+    xdotool key Escape
+    if ! wait_exit 10; then
+        fail "the program still runs 10 s after Escape"
+        stop_program
+    elif [ "$EXIT_STATUS" = 255 ]; then
+        ok "Escape ended the program with status 255"
+    else
+        fail "Escape ended the program with status $EXIT_STATUS, expected 255"
+    fi
+}
+
+# open_layout LINK LOG FILE: starts the program and picks FILE in its dialog.
+# Sets MAIN_WINDOW to the main window, which exists unmapped behind the dialog:
+# the windows that come later (the error box) may briefly carry its caption.
+open_layout() {
+    local dialog
+    MAIN_WINDOW=
+    start_program "$1" "$2"
+    if ! dialog=$(wait_window "$DIALOG_NAME" 20); then
+        fail "no file dialog appeared; program output:"
+        sed 's/^/    /' "$2"
+        return 1
+    fi
+    local windows
+    windows=$(xdotool search --all --pid "$PROGRAM_PID" --name "^${START_CAPTION}\$" 2>/dev/null)
+    if [ "$(echo "$windows" | grep -c .)" -ne 1 ]; then
+        fail "expected one window '$START_CAPTION' behind the dialog, found: ${windows:-none}"
+        return 1
+    fi
+    MAIN_WINDOW=$windows
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 5 "$3"
+    xdotool key Return
+}
+
+# wait_mapped WINDOW SECONDS: the window is shown.
+wait_mapped() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# visible_windows: the names of the program's shown windows, for reports.
+visible_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null); do
+        echo "    $w '$(xdotool getwindowname "$w")'"
+    done
+}
+
+# tile_in CAPTION: the tile number named by a hover caption.
+tile_in() {
+    local rest=${1#"$HOVER_PREFIX"}
+    echo "${rest%%,*}"
+}
+
+# run_hover LINK LOG FILE: a new layout opens a window of tiles, and moving
+# the pointer over them names the tile under it, one apart across and 64 apart
+# down, so the grid of 24 x 24 cells is there; without every picture the
+# program builds no tiles.
+run_hover() {
+    local window caption first
+    local regex="^${HOVER_PREFIX}([0-9]+), which is object nº 0\\("
+    if ! open_layout "$1" "$2" "$3"; then
+        stop_program
+        return
+    fi
+    window=$MAIN_WINDOW
+    if ! wait_mapped "$window" 20; then
+        fail "main window $window not shown after typing $3 and Return; shown instead:"
+        visible_windows
+        stop_program
+        return
+    fi
+    ok "typed $3 and Return: main window $window '$START_CAPTION'"
+
+    xdotool mousemove --window "$window" 310 205
+    if ! caption=$(wait_caption "$window" "$regex" 10); then
+        fail "pointer at (310,205) of the window: caption stayed '$caption'; shown windows:"
+        visible_windows
+        stop_program
+        return
+    fi
+    first=$(tile_in "$caption")
+    ok "pointer at (310,205): '$caption'"
+
+    xdotool mousemove --window "$window" 334 205
+    if caption=$(wait_caption "$window" "^${HOVER_PREFIX}$((first + 1)), " 10); then
+        ok "24 pixels right: '$caption'"
+    else
+        fail "24 pixels right: expected tile $((first + 1)), caption '$caption'"
+    fi
+    xdotool mousemove --window "$window" 334 229
+    if caption=$(wait_caption "$window" "^${HOVER_PREFIX}$((first + 65)), " 10); then
+        ok "24 pixels down: '$caption'"
+    else
+        fail "24 pixels down: expected tile $((first + 65)), caption '$caption'"
+    fi
+    stop_program
+}
+
+# run_missing_picture LINK LOG FILE: the same run with a picture removed must
+# show the error box and leave the caption alone, or the hover check above
+# would not tell that the pictures were found.
+run_missing_picture() {
+    local box window caption
+    if ! open_layout "$1" "$2" "$3"; then
+        stop_program
+        return
+    fi
+    if box=$(wait_window "^${ERROR_CAPTION}\$" 20); then
+        ok "error box $box '$ERROR_CAPTION' came up"
+    else
+        fail "no error box '$ERROR_CAPTION' came up"
+        stop_program
+        return
+    fi
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    window=$MAIN_WINDOW
+    if ! wait_mapped "$window" 20; then
+        fail "main window $window not shown after the error box; shown instead:"
+        visible_windows
+        stop_program
+        return
+    fi
+    xdotool mousemove --window "$window" 310 205
+    sleep 0.5
+    xdotool mousemove --window "$window" 334 229
+    if caption=$(wait_caption "$window" "^${HOVER_PREFIX}" 2); then
+        fail "the caption changed although there are no tiles: '$caption'"
+    else
+        ok "main window without tiles: caption still '$caption' after moving over it"
+    fi
+    stop_program
+}
