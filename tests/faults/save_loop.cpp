@@ -1,0 +1,33 @@
+// Saves the layout store to the file named on its command line again and
+// again, version A and version B in turn, until it is killed. It writes 'r'
+// before the first save and a version's letter after each save that reported
+// success, so that its parent knows which saves were complete.
+
+#include "KnownContent.h"
+
+#include <Layout.h>
+
+#include <cstring>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+        return 64;
+    const auto a = versionBytes(Version::A);
+    const auto b = versionBytes(Version::B);
+    if (::write(STDOUT_FILENO, "r", 1) != 1)
+        return 65;
+    for (;;) {
+        std::memcpy(Layout, a.data(), LayoutSize);
+        if (!WriteLayoutFile(argv[1]))
+            return 66;
+        if (::write(STDOUT_FILENO, "a", 1) != 1)
+            return 65;
+        std::memcpy(Layout, b.data(), LayoutSize);
+        if (!WriteLayoutFile(argv[1]))
+            return 66;
+        if (::write(STDOUT_FILENO, "b", 1) != 1)
+            return 65;
+    }
+}

@@ -1,0 +1,299 @@
+// Missing and broken tile pictures. The program loads them from its own
+// folder, so each case copies this test program into a folder of its own
+// with the pictures as the case wants them, and runs the copy's child case
+// there, which opens the real window and answers what it shows.
+
+#include "FaultFixtures.h"
+
+#include <ErrorBox.h>
+#include <ModalDriver.h>
+#include <Unit1.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Faults;
+
+namespace {
+
+// Set by the parent case for the child run; holds the text of the one box
+// that the child must see.
+constexpr char ChildMarker[] = "Q9_PICTURE_CHILD_EXPECTS";
+constexpr qint64 MemoryLimitKiB = 200 * 1024;
+
+// The pictures that the program's folder holds, as the build puts them there.
+const QStringList pictureNames{QStringLiteral("qmark.bmp"),      QStringLiteral("block.bmp"),
+                               QStringLiteral("bumprlarge.bmp"), QStringLiteral("goal.bmp"),
+                               QStringLiteral("1up.bmp"),        QStringLiteral("up.bmp"),
+                               QStringLiteral("down.bmp"),       QStringLiteral("rblock.bmp"),
+                               QStringLiteral("roundblock.bmp"), QStringLiteral("glass.bmp"),
+                               QStringLiteral("glass2.bmp"),     QStringLiteral("glass3.bmp"),
+                               QStringLiteral("glass4.bmp"),     QStringLiteral("ring.bmp"),
+                               QStringLiteral("emerald1.bmp"),   QStringLiteral("emerald2.bmp"),
+                               QStringLiteral("emerald3.bmp"),   QStringLiteral("emerald4.bmp"),
+                               QStringLiteral("emerald5.bmp"),   QStringLiteral("emerald6.bmp"),
+                               QStringLiteral("ghostblock.bmp")};
+
+enum class Damage {
+    Missing,
+    Empty,
+    CutInRows,
+    CutInHeader,
+    RandomBytes,
+    Png,
+    HugeHeader,
+    HugeCompressedHeader
+};
+
+void putLittleEndian(QByteArray &bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+}
+
+// A bitmap header that announces 60000 x 60000 pixels (10.8 GB at 24 bits a
+// pixel) in front of a few bytes of pixels; run-length coded, the reader
+// cannot tell from the file's size that they are missing.
+QByteArray hugeBitmap(bool compressed)
+{
+    const int bitsPerPixel = compressed ? 8 : 24;
+    const quint32 palette = compressed ? 256 * 4 : 0;
+    const quint32 dataOffset = 14 + 40 + palette;
+    const QByteArray pixels(64, '\x01');
+    QByteArray bytes("BM");
+    putLittleEndian(bytes, dataOffset + quint32(pixels.size()), 4);
+    putLittleEndian(bytes, 0, 4);
+    putLittleEndian(bytes, dataOffset, 4);
+    putLittleEndian(bytes, 40, 4);
+    putLittleEndian(bytes, 60000, 4);
+    putLittleEndian(bytes, 60000, 4);
+    putLittleEndian(bytes, 1, 2);
+    putLittleEndian(bytes, quint32(bitsPerPixel), 2);
+    putLittleEndian(bytes, compressed ? 1 : 0, 4); // BI_RLE8 or BI_RGB
+    putLittleEndian(bytes, 0, 4);
+    putLittleEndian(bytes, 2835, 4);
+    putLittleEndian(bytes, 2835, 4);
+    putLittleEndian(bytes, compressed ? 256 : 0, 4);
+    putLittleEndian(bytes, 0, 4);
+    bytes += QByteArray(int(palette), '\x40');
+    return bytes + pixels;
+}
+
+QByteArray pngPicture()
+{
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+struct BoxShown
+{
+    QString caption, text;
+    int icon = -1;
+};
+
+// Answers every modal window from now on, keeping what each showed.
+void recordBoxes(const std::shared_ptr<QList<BoxShown>> &boxes)
+{
+    ModalDriver::whenModal([boxes](QWidget *modal) {
+        BoxShown shown;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            shown = {box->windowTitle(), box->text(), box->icon()};
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            shown.text = QStringLiteral("<a %1>").arg(modal->metaObject()->className());
+            modal->close();
+        }
+        boxes->append(shown);
+        recordBoxes(boxes);
+    });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestPictureFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void brokenPicture_data();
+    void brokenPicture();
+
+    void pictureChild();
+};
+
+void TestPictureFaults::initTestCase()
+{
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+}
+
+void TestPictureFaults::brokenPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<Damage>("damage");
+
+    for (const QString &name : pictureNames)
+        QTest::addRow("%s missing", qPrintable(name)) << name << Damage::Missing;
+    // Each kind of damage at another place in the order of loading.
+    QTest::newRow("qmark.bmp of 0 bytes") << QStringLiteral("qmark.bmp") << Damage::Empty;
+    QTest::newRow("ghostblock.bmp cut in its pixel rows")
+        << QStringLiteral("ghostblock.bmp") << Damage::CutInRows;
+    QTest::newRow("glass2.bmp cut in its header")
+        << QStringLiteral("glass2.bmp") << Damage::CutInHeader;
+    QTest::newRow("ring.bmp of random bytes") << QStringLiteral("ring.bmp") << Damage::RandomBytes;
+    QTest::newRow("goal.bmp holds a PNG") << QStringLiteral("goal.bmp") << Damage::Png;
+    QTest::newRow("block.bmp claims 60000 x 60000 pixels")
+        << QStringLiteral("block.bmp") << Damage::HugeHeader;
+    QTest::newRow("emerald3.bmp claims 60000 x 60000 run-length coded pixels")
+        << QStringLiteral("emerald3.bmp") << Damage::HugeCompressedHeader;
+}
+
+void TestPictureFaults::brokenPicture()
+{
+    QFETCH(QString, picture);
+    QFETCH(Damage, damage);
+
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    QStringList present = programFolder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    QStringList wanted = pictureNames;
+    present.sort();
+    wanted.sort();
+    QCOMPARE(present, wanted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    const QString program =
+        folder + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // A copy, not a link: the program's folder is where its file really lies.
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    for (const QString &name : pictureNames) {
+        if (name != picture)
+            QVERIFY(QFile::copy(programFolder.filePath(name), folder + u'/' + name));
+    }
+
+    const QString target = folder + u'/' + picture;
+    const QByteArray good = fileBytes(programFolder.filePath(picture));
+    QVERIFY(good.startsWith("BM") && good.size() > 100);
+    const quint32 seed = Faults::seed(0xB17E5);
+    switch (damage) {
+    case Damage::Missing:
+        break;
+    case Damage::Empty:
+        QVERIFY(putFile(target, QByteArray(), 0644));
+        break;
+    case Damage::CutInRows:
+        QVERIFY(putFile(target, good.left(good.size() / 2), 0644));
+        break;
+    case Damage::CutInHeader:
+        QVERIFY(putFile(target, good.left(30), 0644));
+        break;
+    case Damage::RandomBytes: {
+        qInfo("random bytes from seed %u", seed);
+        QByteArray bytes(3000, Qt::Uninitialized);
+        QRandomGenerator random(seed);
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        QVERIFY(putFile(target, bytes, 0644));
+        break;
+    }
+    case Damage::Png:
+        QVERIFY(putFile(target, pngPicture(), 0644));
+        break;
+    case Damage::HugeHeader:
+        QVERIFY(putFile(target, hugeBitmap(false), 0644));
+        break;
+    case Damage::HugeCompressedHeader:
+        QVERIFY(putFile(target, hugeBitmap(true), 0644));
+        break;
+    }
+
+    // The program's folder ends with a separator and each name begins with
+    // one, so the name that the box shows holds a doubled separator.
+    const QString shown = folder + QStringLiteral("//") + picture;
+    const QString message =
+        damage == Damage::Missing
+            ? QStringLiteral("Cannot open the picture file \"%1\".").arg(shown)
+            : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(shown);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QString::fromLatin1(ChildMarker), message);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(folder);
+    child.start(program, {QStringLiteral("pictureChild")});
+    const bool finished = child.waitForFinished(120000);
+    if (!finished)
+        child.kill();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")))
+            qInfo("child: %s", qPrintable(line.section(QLatin1String(") "), 1)));
+    }
+    QVERIFY2(finished, qPrintable(QStringLiteral("the child hung:\n") + output));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("the child crashed:\n") + output));
+    QVERIFY2(child.exitCode() == 0 &&
+                 output.contains(QLatin1String("PASS   : TestPictureFaults::pictureChild()")),
+             qPrintable(output));
+}
+
+void TestPictureFaults::pictureChild()
+{
+    // This case runs only as the child of brokenPicture, in a copy of this
+    // program beside the pictures that the parent prepared; run on its own
+    // it would only see the good pictures of the build.
+    if (!qEnvironmentVariableIsSet(ChildMarker))
+        QSKIP("run by brokenPicture in a folder of its own");
+    const QString expected = qEnvironmentVariable(ChildMarker);
+
+    auto boxes = std::make_shared<QList<BoxShown>>();
+    const QString folder = QCoreApplication::applicationDirPath();
+    ModalDriver::answerFileDialog(folder + QStringLiteral("/layout.bin"));
+    recordBoxes(boxes);
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>();
+    } catch (...) {
+        QFAIL("building the window threw");
+    }
+    QVERIFY(form);
+    QCOMPARE(form->AppDir, folder + u'/');
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!form->grab().isNull());
+    // Time for a box that would open late.
+    QTest::qWait(200);
+
+    const qint64 peak = statusKiB("VmHWM");
+    qInfo("boxes: %lld; memory peak (VmHWM): %lld KiB", qint64(boxes->size()), peak);
+    for (const BoxShown &box : std::as_const(*boxes))
+        qInfo("box \"%s\", icon %d: %s", qPrintable(box.caption), box.icon, qPrintable(box.text));
+    QCOMPARE(boxes->size(), 1);
+    QCOMPARE(boxes->first().text, expected);
+    QCOMPARE(boxes->first().icon, int(QMessageBox::Critical));
+    QCOMPARE(boxes->first().caption, QLatin1String(ApplicationTitle));
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < MemoryLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(peak)));
+}
+
+QTEST_MAIN(TestPictureFaults)
+#include "tst_picturefaults.moc"

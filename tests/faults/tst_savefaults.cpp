@@ -1,0 +1,357 @@
+// Saving under faults: a process killed in the middle of its saves, a disk
+// that is full, and a target that changed under the running window.
+
+#include "FaultFixtures.h"
+#include "KnownContent.h"
+
+#include <ErrorBox.h>
+#include <Layout.h>
+#include <ModalDriver.h>
+#include <Unit1.h>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Faults;
+
+namespace {
+
+QByteArray bytesOf(Version version)
+{
+    const auto bytes = versionBytes(version);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
+QByteArray store()
+{
+    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
+}
+
+void setStore(const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() == LayoutSize);
+    std::memcpy(Layout, bytes.constData(), LayoutSize);
+}
+
+// How many bytes of a file are not part of one whole version: those that
+// differ from the version it is closest to, and any it lacks or has too many.
+qint64 bytesLost(const QByteArray &bytes)
+{
+    qint64 best = LayoutSize;
+    for (Version version : {Version::Initial, Version::A, Version::B}) {
+        const QByteArray whole = bytesOf(version);
+        qint64 lost = qAbs(bytes.size() - whole.size());
+        for (qsizetype i = 0; i < std::min(bytes.size(), whole.size()); ++i)
+            lost += bytes[i] != whole[i];
+        best = std::min(best, lost);
+    }
+    return best;
+}
+
+QString versionName(const QByteArray &bytes)
+{
+    if (bytes == bytesOf(Version::Initial))
+        return QStringLiteral("initial");
+    if (bytes == bytesOf(Version::A))
+        return QStringLiteral("A");
+    if (bytes == bytesOf(Version::B))
+        return QStringLiteral("B");
+    return QStringLiteral("none of them (%1 bytes)").arg(bytes.size());
+}
+
+enum class Fault {
+    None,
+    FullDisk,
+    FolderRemoved,
+    ReplacedByFolder,
+    ReadOnly,
+};
+
+enum class Who { Root, Unprivileged };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Who)
+
+class TestSaveFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void killedWhileSaving_data();
+    void killedWhileSaving();
+
+    void saveRefused_data();
+    void saveRefused();
+};
+
+void TestSaveFaults::initTestCase()
+{
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QVERIFY2(::geteuid() == 0, "these cases mount a disk and act as another user: run as root");
+}
+
+void TestSaveFaults::init()
+{
+    std::memset(Layout, 0, sizeof Layout);
+}
+
+void TestSaveFaults::killedWhileSaving_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<int>("kills");
+
+    QTest::newRow("plain file") << false << 200;
+    QTest::newRow("file named through a symbolic link") << true << 200;
+}
+
+void TestSaveFaults::killedWhileSaving()
+{
+    QFETCH(bool, throughLink);
+    QFETCH(int, kills);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString real = dir.filePath(QStringLiteral("layout.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    const QString named = throughLink ? link : real;
+    // The save writes beside the file that the link finally names.
+    const QString temporary = dir.filePath(QStringLiteral(".layout.bin.q9save"));
+    QStringList settled{QStringLiteral("layout.bin")};
+    if (throughLink) {
+        QCOMPARE(::symlink("layout.bin", encoded(link).constData()), 0);
+        settled << QStringLiteral("link.bin");
+        settled.sort();
+    }
+    const QByteArray initial = bytesOf(Version::Initial);
+    QVERIFY(putFile(real, initial, 0644));
+
+    const quint32 seed = Faults::seed(0x51AFE);
+    QRandomGenerator random(seed);
+    // Long enough to span many saves, each a write, an fsync and a rename.
+    constexpr int MaxDelayUs = 20000;
+    qInfo("killing the saving process %d times, at 0 to %d us after it starts saving, seed %u",
+          kills, MaxDelayUs, seed);
+
+    int killed = 0, leftTemporary = 0, beforeFirstSave = 0;
+    qint64 savesCompleted = 0, lost = 0;
+    QStringList failures;
+    for (int round = 0; round < kills; ++round) {
+        const int delayUs = int(random.bounded(MaxDelayUs + 1));
+        QProcess saver;
+        saver.start(QStringLiteral(Q9_SAVE_LOOP), {named});
+        QVERIFY2(saver.waitForStarted(10000), qPrintable(saver.errorString()));
+        QByteArray output;
+        while (!output.startsWith('r') && saver.waitForReadyRead(10000))
+            output += saver.readAllStandardOutput();
+        QVERIFY2(output.startsWith('r'), "the saving process did not start its saves");
+        QThread::usleep(delayUs);
+        saver.kill();
+        QVERIFY(saver.waitForFinished(10000));
+        output += saver.readAllStandardOutput();
+        if (saver.exitStatus() != QProcess::CrashExit) {
+            failures << QStringLiteral(
+                            "round %1: the saving process ended by itself with %2 (66: a "
+                            "save failed)")
+                            .arg(round)
+                            .arg(saver.exitCode());
+            break;
+        }
+        ++killed;
+
+        const QByteArray letters = output.mid(1);
+        savesCompleted += letters.size();
+        beforeFirstSave += letters.isEmpty();
+        const QByteArray now = fileBytes(real);
+        // Until a save completes the file may still hold what it held; after
+        // one it holds that save's version or the one of the save under way.
+        const QList<QByteArray> allowed =
+            letters.isEmpty() ? QList<QByteArray>{initial, bytesOf(Version::A)}
+                              : QList<QByteArray>{bytesOf(Version::A), bytesOf(Version::B)};
+        const qint64 roundLost = bytesLost(now);
+        lost += roundLost;
+        if (!allowed.contains(now))
+            failures << QStringLiteral(
+                            "round %1 (killed after %2 us, %3 saves completed): the file "
+                            "holds %4, %5 bytes lost")
+                            .arg(round)
+                            .arg(delayUs)
+                            .arg(letters.size())
+                            .arg(versionName(now))
+                            .arg(roundLost);
+
+        QStringList names = namesIn(dir.path());
+        if (names.removeAll(QStringLiteral(".layout.bin.q9save")) > 0)
+            ++leftTemporary;
+        if (names != settled)
+            failures << QStringLiteral("round %1: the folder holds %2")
+                            .arg(round)
+                            .arg(names.join(QStringLiteral(", ")));
+
+        // The next save, by a process that is not killed, cleans up after it.
+        setStore(initial);
+        if (!WriteLayoutFile(encoded(named).toStdString()))
+            failures << QStringLiteral("round %1: the save after the kill failed").arg(round);
+        if (namesIn(dir.path()) != settled)
+            failures << QStringLiteral("round %1: after the next save the folder holds %2")
+                            .arg(round)
+                            .arg(namesIn(dir.path()).join(QStringLiteral(", ")));
+        if (fileBytes(real) != initial)
+            failures << QStringLiteral("round %1: the next save left %2")
+                            .arg(round)
+                            .arg(versionName(fileBytes(real)));
+        if (failures.size() > 20)
+            break;
+    }
+
+    qInfo("kills done: %d; killed before any save completed: %d; killed mid-save (a temporary "
+          "left behind): %d; saves completed by the killed processes: %lld; bytes lost: %lld",
+          killed, beforeFirstSave, leftTemporary, savesCompleted, lost);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QCOMPARE(lost, 0);
+    QCOMPARE(killed, kills);
+    QVERIFY(!QFile::exists(temporary));
+    // Without these the kills missed what they are meant to hit.
+    QVERIFY2(leftTemporary > 0, "no kill landed inside a save");
+    QVERIFY2(savesCompleted > 0, "no save completed before a kill");
+}
+
+void TestSaveFaults::saveRefused_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Who>("who");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+
+    const QString saved = QStringLiteral("Layout saved!");
+    const QString failed = QStringLiteral("An error occurred while saving.");
+    // Shows that a save through the window does reach the disk, so that an
+    // unchanged file in the other rows means the save was refused.
+    QTest::newRow("no fault: the save goes through") << Fault::None << Who::Root << 0644 << saved;
+    QTest::newRow("full disk") << Fault::FullDisk << Who::Root << 0644 << failed;
+    QTest::newRow("target folder removed while the program runs")
+        << Fault::FolderRemoved << Who::Root << 0644 << failed;
+    QTest::newRow("target replaced by a folder")
+        << Fault::ReplacedByFolder << Who::Root << 0644 << failed;
+    QTest::newRow("read-only file (0444), as root")
+        << Fault::ReadOnly << Who::Root << 0444 << failed;
+    QTest::newRow("read-only file (0444), unprivileged")
+        << Fault::ReadOnly << Who::Unprivileged << 0444 << failed;
+}
+
+void TestSaveFaults::saveRefused()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Who, who);
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("stage"));
+    QVERIFY(QDir().mkdir(folder));
+    // Declared after dir, so that it is unmounted before dir is removed.
+    std::unique_ptr<SmallDisk> disk;
+    if (fault == Fault::FullDisk) {
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->mounted()) {
+            qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s",
+                     qPrintable(folder), std::strerror(disk->error()));
+            QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
+        }
+    }
+    const QString path = folder + QStringLiteral("/layout.bin");
+    const QByteArray old = pattern(7, LayoutSize);
+    QVERIFY(putFile(path, old, mode_t(mode)));
+    if (who == Who::Unprivileged)
+        QVERIFY(giveToNobody(dir.path()));
+
+    std::optional<Unprivileged> user;
+    if (who == Who::Unprivileged) {
+        user.emplace();
+        QVERIFY2(user->ok(), "could not act as the user nobody");
+    }
+    auto form = ModalDriver::createForm(path);
+    QVERIFY(form);
+    QVERIFY(form->Tiles[LayoutSize - 1]);
+    QVERIFY2(store() == old, difference(store(), old).constData());
+
+    // Tiles placed through the window, so that a save that went through
+    // would change the file.
+    const int placed[] = {0, 65, 2080, LayoutSize - 1};
+    form->ComboBox1->setCurrentIndex(0x27);
+    for (int tile : placed)
+        form->TileClick(form->Tiles[tile]);
+    QByteArray edited = old;
+    for (int tile : placed)
+        edited[tile] = '\x27';
+    QVERIFY2(store() == edited, difference(store(), edited).constData());
+
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::FullDisk:
+        QVERIFY(fillDisk(folder + QStringLiteral("/filler")));
+        QVERIFY2(freeBytes(folder) < LayoutSize,
+                 qPrintable(QStringLiteral("%1 bytes free").arg(freeBytes(folder))));
+        break;
+    case Fault::FolderRemoved:
+        QVERIFY(QDir(folder).removeRecursively());
+        break;
+    case Fault::ReplacedByFolder:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), pattern(8, 300), 0644));
+        break;
+    case Fault::ReadOnly:
+        // The kernel would let root write; the save must still refuse.
+        QCOMPARE(openError(path, O_WRONLY), who == Who::Root ? 0 : EACCES);
+        break;
+    }
+    const QStringList before = snapshot(dir.path(), false);
+
+    auto box = std::make_shared<ModalDriver::BoxSeen>();
+    ModalDriver::answerMessageBox(box);
+    form->Save1->trigger();
+    QVERIFY(box->seen);
+    QCOMPARE(box->text, message);
+    QCOMPARE(box->caption, QLatin1String(ApplicationTitle));
+    QVERIFY(ModalDriver::allAnswered());
+    // The store's own answer, which the box above only words.
+    const bool again = WriteLayoutFile(encoded(path).toStdString());
+    user.reset();
+
+    qInfo("box: \"%s\"; a second save reports %s", qPrintable(box->text), again ? "true" : "false");
+    if (fault == Fault::None) {
+        QVERIFY(again);
+        QVERIFY2(fileBytes(path) == edited, difference(fileBytes(path), edited).constData());
+        QCOMPARE(namesIn(dir.path()),
+                 QStringList({QStringLiteral("stage"), QStringLiteral("stage/layout.bin")}));
+        return;
+    }
+    QVERIFY(!again);
+    QCOMPARE(snapshot(dir.path(), false), before);
+    if (fault == Fault::FullDisk || fault == Fault::ReadOnly)
+        QVERIFY2(fileBytes(path) == old, difference(fileBytes(path), old).constData());
+    qInfo("on disk afterwards, as before the save: %s",
+          qPrintable(before.join(QStringLiteral("; "))));
+}
+
+QTEST_MAIN(TestSaveFaults)
+#include "tst_savefaults.moc"
