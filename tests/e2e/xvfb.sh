@@ -1,38 +1,44 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests: an Xvfb of their own on a free display,
 # stopped by its process id when the test ends.
+#
+#   xvfb_start   starts it, exports DISPLAY, sets an EXIT trap calling xvfb_stop
+#   xvfb_stop    stops it (XVFB_PID)
 
 xvfb_start() {
-    local display
-    for display in $(seq 90 199); do
-        if [ ! -e "/tmp/.X${display}-lock" ] && [ ! -e "/tmp/.X11-unix/X${display}" ]; then
-            # -noreset: no server reset (and its cost) each time a client leaves.
-            Xvfb ":${display}" -screen 0 1280x1024x24 -noreset -nolisten tcp \
-                >/dev/null 2>&1 &
-            XVFB_PID=$!
-            local i
-            for i in $(seq 1 100); do
-                if xdpyinfo -display ":${display}" >/dev/null 2>&1; then
-                    export DISPLAY=":${display}"
-                    trap xvfb_stop EXIT
-                    return 0
-                fi
-                if ! kill -0 "$XVFB_PID" 2>/dev/null; then
-                    break
-                fi
-                sleep 0.05
-            done
-            kill "$XVFB_PID" 2>/dev/null
-            wait "$XVFB_PID" 2>/dev/null
+    local number_file number
+    number_file=$(mktemp) || return 1
+    # The server picks a free display itself and writes its number once it
+    # accepts connections: two tests starting at once cannot end up sharing
+    # one server, as they could when each probed the lock files first.
+    # -noreset: no server reset (and its cost) each time a client leaves.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp \
+        3>"$number_file" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 200); do
+        # A whole line, so that no digit is still to come.
+        if IFS= read -r number <"$number_file" && [ -n "$number" ]; then
+            rm -f "$number_file"
+            export DISPLAY=":${number}"
+            trap xvfb_stop EXIT
+            return 0
         fi
+        if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+            break
+        fi
+        sleep 0.05
     done
+    rm -f "$number_file"
+    xvfb_stop
     echo "could not start Xvfb" >&2
     return 1
 }
 
 xvfb_stop() {
     if [ -n "${XVFB_PID:-}" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
+        # Also from an EXIT trap of a script under set -e.
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
     fi
 }
