@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 
 TForm1 *Form1 = nullptr;
 
@@ -37,6 +38,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     ComboBox2->setCurrentIndex(-1);
     ComboBox2->setEditText(QStringLiteral("0 - Empty Tile"));
     new PickerSelectionKeeper(ComboBox1);
+    // The labels are wider than the picker: show their beginning, where the
+    // code stands, rather than their end.
+    ComboBox1->lineEdit()->home(false);
+    connect(ComboBox1, &QComboBox::activated, ComboBox1->lineEdit(),
+            [this] { ComboBox1->lineEdit()->home(false); });
     for (QComboBox *box : {ComboBox1, ComboBox2})
         box->setItemDelegate(new FixedRowHeightDelegate(13, box));
 
