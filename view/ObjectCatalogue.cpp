@@ -10,13 +10,14 @@ int PickerIndex(const QComboBox *picker)
 
 QString LookupLabel(QComboBox *lookup, int code)
 {
-    if (lookup->currentIndex() != code) {
-        // A position the list does not have leaves it with no entry and an
-        // empty text.
-        lookup->setCurrentIndex(code < lookup->count() ? code : -1);
-        if (code >= lookup->count())
-            lookup->setEditText(QString());
-    }
+    // A position the list does not have leaves it with no entry and an empty
+    // text.
+    const int position = code >= 0 && code < lookup->count() ? code : -1;
+    if (lookup->currentIndex() != position)
+        lookup->setCurrentIndex(position);
+    // The list starts with no entry but a text of its own, which goes too.
+    if (position < 0 && !lookup->currentText().isEmpty())
+        lookup->setEditText(QString());
     return lookup->currentText();
 }
 
