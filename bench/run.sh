@@ -1,0 +1,20 @@
+#!/bin/bash
+# Installs what is missing, builds, and runs the benchmark: start-up and peak
+# memory of the real window and of the bare floor window under an Xvfb of its
+# own, then the per-event costs on the offscreen platform under callgrind.
+# Prints one table. A missed target is printed as MISS; it does not fail.
+#
+#   bench/run.sh [BUILD_DIR] [q9bench options: --runs N, --out DIR]
+#   BUILD_DIR defaults to $BUILD_DIR, else build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-${BUILD_DIR:-build}}
+shift || true
+
+scripts/install-deps.sh --bench
+scripts/build.sh "$build_dir"
+
+# The start-up runs use xcb on this Xvfb; q9bench sets the platform of each run.
+source tests/e2e/xvfb.sh
+xvfb_start
+"$build_dir/bin/q9bench" --out "$build_dir/bench-out" "$@"
