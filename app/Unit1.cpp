@@ -49,10 +49,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     OpenDialog1 = new LayoutFileDialog(this, QFileDialog::AcceptOpen,
                                        {std::begin(openFilters), std::end(openFilters)});
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    SaveDialog1 = new LayoutFileDialog(
-        this, QFileDialog::AcceptSave,
-        {QStringLiteral("Binary Files (*.bin)"), QStringLiteral("All Files (*)")});
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(Save1); });
     connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(SaveAs1); });
@@ -88,6 +84,10 @@ void TForm1::FormCreate(QObject *)
     if (!OpenDialog1->Execute())
         throw EndProcess(-1);
     FileName = OpenDialog1->FileName();
+    // A layout is opened only at start; the dialog's memory goes back before
+    // the grid is built.
+    delete OpenDialog1;
+    OpenDialog1 = nullptr;
 
     ReadLayoutFile(QFile::encodeName(FileName).toStdString());
 
@@ -108,6 +108,14 @@ void TForm1::Save1Click(QObject *)
 
 void TForm1::SaveAs1Click(QObject *Sender)
 {
+    // Made on first use: building a file dialog costs more than the rest of
+    // the window's start together.
+    if (!SaveDialog1) {
+        SaveDialog1 = new LayoutFileDialog(
+            this, QFileDialog::AcceptSave,
+            {QStringLiteral("Binary Files (*.bin)"), QStringLiteral("All Files (*)")});
+        SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    }
     if (!SaveDialog1->Execute()) {
         ShowMessage(QStringLiteral("An error occurred while saving."));
         return;

@@ -23,7 +23,9 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The dialog of the start, gone once it has given the layout's name.
     LayoutFileDialog *OpenDialog1 = nullptr;
+    // The dialog of Save As, made when it is first needed.
     LayoutFileDialog *SaveDialog1 = nullptr;
 
     TileCell *Tiles[LayoutSize] = {};
