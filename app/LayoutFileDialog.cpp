@@ -1,5 +1,7 @@
 #include "LayoutFileDialog.h"
 
+#include <QLineEdit>
+
 LayoutFileDialog::LayoutFileDialog(QWidget *parent, AcceptMode mode, const QStringList &filters)
     : QFileDialog(parent)
 {
@@ -21,8 +23,13 @@ LayoutFileDialog::LayoutFileDialog(QWidget *parent, AcceptMode mode, const QStri
 
 bool LayoutFileDialog::Execute()
 {
-    if (!m_fileName.isEmpty())
+    if (!m_fileName.isEmpty()) {
         selectFile(m_fileName);
+    } else if (auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        // Qt keeps what was typed before a Cancel; no name was chosen yet, so
+        // the field starts empty again.
+        nameField->clear();
+    }
     if (exec() != Accepted)
         return false;
     const QStringList files = selectedFiles();
