@@ -1,23 +1,485 @@
+// Start-up and the main window: the open dialog as the user sees it, what a
+// cancel, a new name or a layout file leaves behind, the window's design, and
+// the error box when a picture cannot be loaded.
+
+#include "FormTestSupport.h"
+
+#include <Application.h>
+#include <ErrorBox.h>
 #include <ModalDriver.h>
+#include <Picture.h>
+#include <TileCell.h>
+#include <TilePictureSet.h>
+#include <TileSurface.h>
 #include <Unit1.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace FormTest;
+
+namespace {
+
+// Set by errorBoxWhenPictureMissing for the copy of this program that it
+// starts; names the layout file that the copy opens.
+constexpr char ChildLayoutVariable[] = "Q9_FORM_TEST_CHILD_LAYOUT";
+
+QString canonicalPath(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).canonicalPath();
+}
+
+// The names that the dialog lists in its folder, sorted.
+QStringList listedNames(QFileDialog *dialog)
+{
+    QStringList names;
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return names;
+    const QAbstractItemModel *model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+// What the open dialog showed before it was answered.
+struct OpenDialogSeen
+{
+    bool seen = false;
+    QString objectName;
+    QString defaultSuffix;
+    QStringList filterLabels;
+    int filterIndex = -1;
+    QStringList listedFirstFilter;
+    QStringList listedSecondFilter;
+    bool nativeDialog = true;
+    bool hasNameField = false;
+    bool sizeGripShown = false;
+    QStringList checkBoxes;
+    bool windowVisible = true;
+    QStringList otherWindows;
+};
+
+} // namespace
 
 class TestForm : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void smoke()
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+        // The file dialogs keep their last folder in the settings; these go to
+        // a folder of their own instead of the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        m_startFolder = QDir::currentPath();
+    }
+
+    void init()
+    {
+        // Every test starts as the program does: an empty store.
+        setStore(QByteArray(LayoutSize, '\0'));
+        m_guard.emplace();
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_startFolder);
+        const bool answered = ModalDriver::allAnswered();
+        discardPendingAnswers();
+        const QStringList unexpected = m_guard->unexpected();
+        m_guard.reset();
+        QVERIFY2(answered, "a dialog or box that the test answers did not open");
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void openDialogAsShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        for (const char *name : {"a.bin", "b.txt", "c"})
+            QVERIFY(writeFile(folder + u'/' + QLatin1String(name), "x"));
+        const QString layoutPath = folder + QStringLiteral("/a.bin");
+
+        auto seen = std::make_shared<OpenDialogSeen>();
+        ModalDriver::whenModal([seen, folder, layoutPath](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            seen->seen = true;
+            seen->objectName = dialog->objectName();
+            seen->windowVisible = Form1 && Form1->isVisible();
+            const auto windows = QApplication::topLevelWidgets();
+            for (QWidget *window : windows) {
+                if (window != dialog && window->isVisible())
+                    seen->otherWindows << QString::fromLatin1(window->metaObject()->className());
+            }
+            seen->defaultSuffix = dialog->defaultSuffix();
+            seen->nativeDialog = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            seen->hasNameField =
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) != nullptr;
+            auto *grip = dialog->findChild<QSizeGrip *>();
+            seen->sizeGripShown = grip && grip->isVisible();
+            const auto boxes = dialog->findChildren<QCheckBox *>();
+            for (QCheckBox *box : boxes) {
+                if (box->isVisible())
+                    seen->checkBoxes << box->text();
+            }
+
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            if (types) {
+                for (int i = 0; i < types->count(); ++i)
+                    seen->filterLabels << types->itemText(i);
+                seen->filterIndex = types->currentIndex();
+            }
+            // What each filter lets through, in a folder of known files.
+            dialog->setDirectory(folder);
+            const QStringList onlyBin{QStringLiteral("a.bin")};
+            (void)QTest::qWaitFor([&] { return listedNames(dialog) == onlyBin; }, 5000);
+            seen->listedFirstFilter = listedNames(dialog);
+            if (types) {
+                types->setFocus();
+                QTest::keyClick(types, Qt::Key_Down);
+            }
+            const QStringList all{QStringLiteral("a.bin"), QStringLiteral("b.txt"),
+                                  QStringLiteral("c")};
+            (void)QTest::qWaitFor([&] { return listedNames(dialog) == all; }, 5000);
+            seen->listedSecondFilter = listedNames(dialog);
+
+            acceptFileDialog(dialog, layoutPath);
+        });
+        std::unique_ptr<TForm1> form;
+        try {
+            form = std::make_unique<TForm1>();
+        } catch (...) {
+        }
+        QVERIFY(seen->seen);
+        QVERIFY(form);
+
+        QCOMPARE(seen->objectName, QStringLiteral("OpenDialog1"));
+        QVERIFY2(!seen->windowVisible, "the main window showed before the open dialog");
+        QCOMPARE(seen->otherWindows, QStringList());
+        QCOMPARE(seen->defaultSuffix, QStringLiteral("bin"));
+        QCOMPARE(seen->filterLabels, (QStringList{QStringLiteral("Binary Files (*.bin)"),
+                                                  QStringLiteral("All Files")}));
+        QCOMPARE(seen->filterIndex, 0);
+        QCOMPARE(seen->listedFirstFilter, QStringList{QStringLiteral("a.bin")});
+        QCOMPARE(
+            seen->listedSecondFilter,
+            (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.txt"), QStringLiteral("c")}));
+        QVERIFY(!seen->nativeDialog);
+        QVERIFY(seen->hasNameField);
+        QVERIFY(seen->sizeGripShown);
+        QCOMPARE(seen->checkBoxes, QStringList());
+        QCOMPARE(form->FileName, layoutPath);
+    }
+
+    void cancelEndsStartUp()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        QVERIFY(writeFile(folder + QStringLiteral("/stage.bin"), codes(LayoutSize, 1)));
+        QVERIFY(QDir::setCurrent(folder));
+        const Snapshot before = snapshot(folder);
+
+        // The name of an existing layout stands in the field when the user
+        // cancels: it must not be read all the same.
+        bool seen = false;
+        ModalDriver::whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            seen = true;
+            dialog->setDirectory(folder);
+            cancelFileDialog(dialog, QStringLiteral("stage.bin"));
+        });
+        std::optional<int> status;
+        bool otherError = false;
+        try {
+            TForm1 form;
+        } catch (const EndProcess &end) {
+            status = end.status();
+        } catch (...) {
+            otherError = true;
+        }
+        QVERIFY(seen);
+        QVERIFY(!otherError);
+        QVERIFY2(status.has_value(), "the start-up went on after the cancel");
+        QCOMPARE(*status, -1);
+        QCOMPARE(store(), QByteArray(LayoutSize, '\0'));
+        QCOMPARE(differences(before, snapshot(folder)), QString());
+        QCOMPARE(Form1, nullptr);
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows)
+            QVERIFY2(!window->isVisible(), window->metaObject()->className());
+    }
+
+    void newLayoutName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("bareName");
+        QTest::addColumn<QString>("expectedName");
+
+        QTest::newRow("full path without extension") << "new" << false << "new.bin";
+        QTest::newRow("full path with .bin") << "new.bin" << false << "new.bin";
+        QTest::newRow("full path with another extension") << "new.dat" << false << "new.dat";
+        QTest::newRow("bare name in the dialog's folder") << "new" << true << "new.bin";
+    }
+
+    void newLayoutName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, bareName);
+        QFETCH(QString, expectedName);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        // A bare name is typed after going to the folder in the dialog.
+        ModalDriver::whenModal([=](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            if (bareName)
+                dialog->setDirectory(folder);
+            acceptFileDialog(dialog, bareName ? typed : folder + u'/' + typed);
+        });
+        std::unique_ptr<TForm1> form;
+        try {
+            form = std::make_unique<TForm1>();
+        } catch (...) {
+        }
+        QVERIFY(form);
+
+        QCOMPARE(form->FileName, folder + u'/' + expectedName);
+        QCOMPARE(store(), QByteArray(LayoutSize, '\0'));
+        QCOMPARE(snapshot(folder).keys(), QStringList());
+        for (int i = 0; i < LayoutSize; ++i) {
+            QVERIFY(form->Tiles[i]);
+            QVERIFY2(form->Tiles[i]->picture().isNull(), qPrintable(QString::number(i)));
+        }
+    }
+
+    void layoutFileRead()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = canonicalPath(dir) + QStringLiteral("/stage.bin");
+        const QByteArray bytes = codes(LayoutSize, 2);
+        QVERIFY(writeFile(path, bytes));
+
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        QCOMPARE(form->FileName, path);
+        QCOMPARE(store(), bytes);
+        QVERIFY2(!openInProcess(path), "the layout file stayed open");
+        QCOMPARE(form->AppDir, QCoreApplication::applicationDirPath() + u'/');
+
+        // The grid is built from what was read: each cell shows its code's
+        // picture, or none for the empty tile.
+        for (int i = 0; i < LayoutSize; ++i) {
+            const int code = quint8(bytes.at(i));
+            const QString where = QStringLiteral("tile %1, code %2").arg(i).arg(code);
+            QVERIFY2(form->Tiles[i], qPrintable(where));
+            const QImage &shown = form->Tiles[i]->picture();
+            if (code == 0) {
+                QVERIFY2(shown.isNull(), qPrintable(where));
+                continue;
+            }
+            QVERIFY2(form->TilePictures[code], qPrintable(where));
+            QVERIFY2(!shown.isNull(), qPrintable(where));
+            QVERIFY2(shown.cacheKey() == form->TilePictures[code]->image().cacheKey(),
+                     qPrintable(where));
+        }
+    }
+
+    void windowDesign()
     {
         QTemporaryDir dir;
         auto form = ModalDriver::createForm(dir.filePath(QStringLiteral("new")));
         QVERIFY(form);
-        QCOMPARE(form->FileName, dir.filePath(QStringLiteral("new.bin")));
-        QVERIFY(form->Tiles[4095]);
-        QVERIFY(ModalDriver::allAnswered());
+
+        QCOMPARE(form->windowTitle(),
+                 QStringLiteral("Varnik's gay unnamed special stage viewer and maybe soon-to-be "
+                                "editor"));
+        QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(form->font().pointSize(), 8);
+        const QIcon icon = form->windowIcon();
+        QVERIFY(!icon.isNull());
+        QVERIFY2(icon.availableSizes().contains(QSize(32, 32)),
+                 qPrintable(QDebug::toString(icon.availableSizes())));
+        QVERIFY(!icon.pixmap(32, 32).isNull());
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->pos(), QPoint(99, 196));
+        QCOMPARE(form->size(), QSize(870, 500));
     }
+
+    void menuDesign()
+    {
+        QTemporaryDir dir;
+        auto form = ModalDriver::createForm(dir.filePath(QStringLiteral("new")));
+        QVERIFY(form);
+
+        QCOMPARE(form->menuBar(), form->MainMenu1);
+        const auto menus = form->MainMenu1->actions();
+        QCOMPARE(menus.size(), 1);
+        QMenu *file = menus.first()->menu();
+        QVERIFY(file);
+        QCOMPARE(file, form->File1);
+        QCOMPARE(file->title(), QStringLiteral("File"));
+        QVERIFY(menus.first()->isEnabled());
+
+        QStringList texts, names;
+        const auto items = file->actions();
+        for (QAction *item : items) {
+            QVERIFY2(!item->isSeparator(), "a separator in the File menu");
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+            QVERIFY2(!item->text().contains(u'&'), qPrintable(item->text()));
+            texts << item->text();
+            names << item->objectName();
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("Save"), QStringLiteral("Save As..."),
+                                     QStringLiteral("Exit")}));
+        QCOMPARE(names, (QStringList{QStringLiteral("Save1"), QStringLiteral("SaveAs1"),
+                                     QStringLiteral("Exit1")}));
+
+        QAction *save = enabledAction(form.get(), "Save1");
+        QVERIFY(save);
+        QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    void clientArea()
+    {
+        QTemporaryDir dir;
+        auto form = ModalDriver::createForm(dir.filePath(QStringLiteral("new")));
+        QVERIFY(form);
+
+        auto *area = qobject_cast<QScrollArea *>(form->centralWidget());
+        QVERIFY(area);
+        QCOMPARE(area, form->ClientArea);
+        QCOMPARE(area->widget(), form->Surface);
+        QCOMPARE(form->Surface->size(), QSize(1536, 1536));
+        QCOMPARE(form->ComboBox1->parentWidget(), form->Surface);
+        QCOMPARE(form->ComboBox2->parentWidget(), form->Surface);
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QCOMPARE(form->Surface->size(), QSize(1536, 1536));
+    }
+
+    void errorBoxWhenPictureMissing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString program = folder + QStringLiteral("/tst_form");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QVERIFY(
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // Every picture but the first one that the start-up loads.
+        const QString source = QCoreApplication::applicationDirPath();
+        for (int i = 1; i < 21; ++i) {
+            const QString name = QLatin1String(TilePictureFiles[i]).mid(1);
+            QVERIFY2(QFile::copy(source + u'/' + name, folder + u'/' + name), qPrintable(name));
+        }
+        const QString layoutPath = folder + QStringLiteral("/stage.bin");
+        QVERIFY(writeFile(layoutPath, codes(LayoutSize, 3)));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QLatin1String(ChildLayoutVariable), layoutPath);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(folder);
+        child.start(program, {QStringLiteral("childMissingPicture")});
+        QVERIFY(child.waitForStarted());
+        const bool finished = child.waitForFinished(120000);
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (!finished)
+            child.kill();
+        QVERIFY2(finished, qPrintable(output));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(output));
+        QVERIFY2(child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestForm::childMissingPicture()")),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Totals: 3 passed, 0 failed, 0 skipped")),
+                 qPrintable(output));
+    }
+
+    // The half of errorBoxWhenPictureMissing that runs in the copy of this
+    // program without the first picture. In the program's own folder every
+    // picture is there, so it has nothing to look at and is skipped.
+    void childMissingPicture()
+    {
+        const QString layoutPath = qEnvironmentVariable(ChildLayoutVariable);
+        if (layoutPath.isEmpty())
+            QSKIP("runs only in the copy that errorBoxWhenPictureMissing starts");
+        const QByteArray bytes = readFile(layoutPath);
+        QCOMPARE(bytes.size(), LayoutSize);
+        const QString folder = QFileInfo(layoutPath).absolutePath();
+
+        auto box = std::make_shared<BoxInfo>();
+        ModalDriver::answerFileDialog(layoutPath);
+        answerBox(box);
+        std::unique_ptr<TForm1> form;
+        try {
+            form = std::make_unique<TForm1>();
+        } catch (...) {
+        }
+        QVERIFY(box->seen);
+        QCOMPARE(box->className, QStringLiteral("QMessageBox"));
+        QCOMPARE(box->icon, int(QMessageBox::Critical));
+        QCOMPARE(box->caption, QLatin1String(ExpectedTitle));
+        QCOMPARE(box->text,
+                 QStringLiteral("Cannot open the picture file \"%1//qmark.bmp\".").arg(folder));
+        QCOMPARE(box->buttons.size(), 1);
+        QVERIFY(box->okButton);
+
+        QVERIFY2(form, "the window did not open after the error");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->FileName, layoutPath);
+        QCOMPARE(store(), bytes);
+        QCOMPARE(form->Surface->cells().size(), std::size_t(0));
+        for (int i = 0; i < LayoutSize; ++i)
+            QVERIFY2(!form->Tiles[i], qPrintable(QString::number(i)));
+    }
+
+private:
+    QString m_startFolder;
+    std::optional<ModalGuard> m_guard;
 };
 
 QTEST_MAIN(TestForm)

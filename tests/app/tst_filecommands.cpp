@@ -1,0 +1,515 @@
+// The File commands with the grid in place: what Save, its shortcut, Save As
+// and Exit leave on disk and show, for new, longer, existing and read-only
+// files, as root and as an ordinary user.
+
+#include "FormTestSupport.h"
+
+#include <ErrorBox.h>
+#include <ModalDriver.h>
+#include <TileGeometry.h>
+#include <TileSurface.h>
+#include <Unit1.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace FormTest;
+
+namespace {
+
+const QString Saved = QStringLiteral("Layout saved!");
+const QString NotSaved = QStringLiteral("An error occurred while saving.");
+
+enum class Who { Root, Nobody };
+enum class Command { Save, SaveAs };
+
+QString canonicalPath(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).canonicalPath();
+}
+
+// Triggers the command and answers the box that it opens.
+std::shared_ptr<BoxInfo> run(QAction *command)
+{
+    auto box = std::make_shared<BoxInfo>();
+    answerBox(box);
+    command->trigger();
+    return box;
+}
+
+// Chooses the object in the picker and clicks the tile where no child widget
+// lies over it, as the user would.
+bool place(TForm1 *form, int tile, int code)
+{
+    form->ComboBox1->setCurrentIndex(code);
+    if (form->ComboBox1->currentIndex() != code)
+        return false;
+    const QRect bounds = TileGeometry::tileRect(tile);
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            // QTest takes the null point for the widget's centre.
+            if (QPoint(x, y).isNull())
+                continue;
+            if (!form->Surface->childAt(x, y)) {
+                QTest::mouseClick(form->Surface, Qt::LeftButton, {}, QPoint(x, y));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class CloseCounter : public QObject
+{
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Who)
+Q_DECLARE_METATYPE(Command)
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+        // The file dialogs keep their last folder in the settings; these go to
+        // a folder of their own instead of the user's.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void init()
+    {
+        setStore(QByteArray(LayoutSize, '\0'));
+        m_guard.emplace();
+    }
+
+    void cleanup()
+    {
+        const bool answered = ModalDriver::allAnswered();
+        discardPendingAnswers();
+        const QStringList unexpected = m_guard->unexpected();
+        m_guard.reset();
+        QVERIFY2(answered, "a dialog or box that the test answers did not open");
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void saveAfterStart_data()
+    {
+        QTest::addColumn<QByteArray>("initial");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QByteArray>("expected");
+
+        const QByteArray longer = codes(5000, 1);
+        QTest::newRow("longer file") << longer << "stage.bin"
+                                     << "stage.bin" << longer.left(4096);
+        QTest::newRow("name typed at start, no file") << QByteArray() << "new"
+                                                      << "new.bin" << QByteArray(LayoutSize, '\0');
+    }
+
+    void saveAfterStart()
+    {
+        QFETCH(QByteArray, initial);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QByteArray, expected);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        if (!initial.isNull())
+            QVERIFY(writeFile(folder + u'/' + typed, initial));
+        auto form = ModalDriver::createForm(folder + u'/' + typed);
+        QVERIFY(form);
+        QAction *save = enabledAction(form.get(), "Save1");
+        QVERIFY(save);
+
+        const auto box = run(save);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        QCOMPARE(readFile(folder + u'/' + saved), expected);
+        QCOMPARE(snapshot(folder).keys(), QStringList{saved});
+    }
+
+    void shortcutSaves_data()
+    {
+        QTest::addColumn<bool>("inPickerText");
+
+        QTest::newRow("focus in the scroll area") << false;
+        QTest::newRow("picker text field") << true;
+    }
+
+    void shortcutSaves()
+    {
+        QFETCH(bool, inPickerText);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = canonicalPath(dir) + QStringLiteral("/stage.bin");
+        const QByteArray initial = codes(5000, 2);
+        QVERIFY(writeFile(path, initial));
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        QWidget *focus = form->ClientArea;
+        if (inPickerText) {
+            focus = form->ComboBox1->lineEdit();
+            QVERIFY(focus);
+        }
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        const QString pickerText = form->ComboBox1->currentText();
+        const int pickerIndex = form->ComboBox1->currentIndex();
+
+        auto box = std::make_shared<BoxInfo>();
+        answerBox(box);
+        // Through the window, as a key press from the user arrives.
+        QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(box->seen);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        QCOMPARE(readFile(path), initial.left(4096));
+        // The shortcut is not typed into the picker.
+        QCOMPARE(form->ComboBox1->currentText(), pickerText);
+        QCOMPARE(form->ComboBox1->currentIndex(), pickerIndex);
+    }
+
+    void saveAsCancelled()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString path = folder + QStringLiteral("/stage.bin");
+        const QByteArray initial = codes(5000, 3);
+        QVERIFY(writeFile(path, initial));
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
+        QAction *save = enabledAction(form.get(), "Save1");
+        QVERIFY(saveAs);
+        QVERIFY(save);
+        const Snapshot before = snapshot(folder);
+
+        // A name typed before the cancel must not count as chosen.
+        auto dialog = std::make_shared<FileDialogInfo>();
+        FormTest::answerFileDialog(dialog, folder + QStringLiteral("/other"), true);
+        auto box = run(saveAs);
+        QVERIFY(dialog->seen);
+        QCOMPARE(dialog->objectName, QStringLiteral("SaveDialog1"));
+        QCOMPARE(boxMismatch(*box, NotSaved, QMessageBox::NoIcon), QString());
+        QCOMPARE(differences(before, snapshot(folder)), QString());
+        QCOMPARE(form->FileName, path);
+
+        box = run(save);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        QCOMPARE(readFile(path), initial.left(4096));
+        QCOMPARE(snapshot(folder).keys(), QStringList{QStringLiteral("stage.bin")});
+    }
+
+    void saveAsNewName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+
+        QTest::newRow("without extension") << "copy"
+                                           << "copy.bin";
+        QTest::newRow("with .bin") << "copy.bin"
+                                   << "copy.bin";
+        QTest::newRow("with another extension") << "copy.dat"
+                                                << "copy.dat";
+    }
+
+    void saveAsNewName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString oldPath = folder + QStringLiteral("/stage.bin");
+        const QString newPath = folder + u'/' + saved;
+        const QByteArray initial = codes(5000, 4);
+        QVERIFY(writeFile(oldPath, initial));
+        auto form = ModalDriver::createForm(oldPath);
+        QVERIFY(form);
+        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
+        QAction *save = enabledAction(form.get(), "Save1");
+        QVERIFY(saveAs);
+        QVERIFY(save);
+        const Entry oldFile = snapshot(folder).value(QStringLiteral("stage.bin"));
+
+        ModalDriver::answerFileDialog(folder + u'/' + typed);
+        auto box = run(saveAs);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        QCOMPARE(form->FileName, newPath);
+        QCOMPARE(readFile(newPath), initial.left(4096));
+
+        // The next Save goes to the new file only.
+        QVERIFY(place(form.get(), 64, 0x27));
+        QCOMPARE(Layout[64], 0x27);
+        box = run(save);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        QCOMPARE(readFile(newPath), store());
+        const Snapshot after = snapshot(folder);
+        QVERIFY(after.value(QStringLiteral("stage.bin")) == oldFile);
+        QStringList names{saved, QStringLiteral("stage.bin")};
+        names.sort();
+        QCOMPARE(after.keys(), names);
+    }
+
+    void saveAsOverExisting_data()
+    {
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("typed with extension") << "other.bin";
+        QTest::newRow("typed without extension") << "other";
+    }
+
+    void saveAsOverExisting()
+    {
+        QFETCH(QString, typed);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString path = folder + QStringLiteral("/stage.bin");
+        const QString otherPath = folder + QStringLiteral("/other.bin");
+        QVERIFY(writeFile(path, codes(LayoutSize, 5)));
+        QVERIFY(writeFile(otherPath, codes(6000, 6)));
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
+        QVERIFY(saveAs);
+
+        // No question comes between the dialog and the result: one would open
+        // inside the dialog's answer, where nothing answers it, and the guard
+        // would close it and report it.
+        ModalDriver::answerFileDialog(folder + u'/' + typed);
+        const auto box = run(saveAs);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        QCOMPARE(form->FileName, otherPath);
+        QCOMPARE(readFile(otherPath), codes(LayoutSize, 5));
+        QCOMPARE(readFile(path), codes(LayoutSize, 5));
+    }
+
+    void readOnlyTarget_data()
+    {
+        QTest::addColumn<Who>("who");
+        QTest::addColumn<Command>("command");
+
+        QTest::newRow("Save, root") << Who::Root << Command::Save;
+        QTest::newRow("Save, ordinary user") << Who::Nobody << Command::Save;
+        QTest::newRow("Save As, root") << Who::Root << Command::SaveAs;
+        QTest::newRow("Save As, ordinary user") << Who::Nobody << Command::SaveAs;
+    }
+
+    void readOnlyTarget()
+    {
+        QFETCH(Who, who);
+        QFETCH(Command, command);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString path = folder + QStringLiteral("/stage.bin");
+        const QString lockedPath = folder + QStringLiteral("/locked.bin");
+        QVERIFY(writeFile(path, codes(5000, 7)));
+        QVERIFY(writeFile(lockedPath, codes(5000, 8)));
+        QVERIFY(QFile::setPermissions(lockedPath,
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        // Save writes the file that the window opened; Save As, another.
+        const QString start = command == Command::Save ? lockedPath : path;
+        // The ordinary user owns the folder and the files, so that only the
+        // file's own mode stands in the way.
+        if (who == Who::Nobody)
+            QVERIFY(giveToNobody(folder));
+        auto form = ModalDriver::createForm(start);
+        QVERIFY(form);
+        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
+        QAction *save = enabledAction(form.get(), "Save1");
+        QVERIFY(saveAs);
+        QVERIFY(save);
+        QVERIFY(place(form.get(), 5, 0x3A));
+        const Snapshot before = snapshot(folder);
+
+        std::optional<Unprivileged> user;
+        if (who == Who::Nobody) {
+            user.emplace();
+            QVERIFY2(user->ok(), "could not act as the user nobody");
+            QCOMPARE(::geteuid(), NobodyUid);
+        }
+        if (command == Command::SaveAs) {
+            ModalDriver::answerFileDialog(lockedPath);
+            const auto box = run(saveAs);
+            QCOMPARE(boxMismatch(*box, NotSaved, QMessageBox::NoIcon), QString());
+            QCOMPARE(form->FileName, lockedPath);
+            QCOMPARE(differences(before, snapshot(folder)), QString());
+        }
+        const auto box = run(save);
+        user.reset();
+        QCOMPARE(boxMismatch(*box, NotSaved, QMessageBox::NoIcon), QString());
+        QCOMPARE(form->FileName, lockedPath);
+        QCOMPARE(differences(before, snapshot(folder)), QString());
+    }
+
+    void saveAsNameField_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("expected");
+
+        // Each step is "choose:<name>" or "cancel:<typed name>".
+        QTest::newRow("first Save As") << QStringList() << "";
+        QTest::newRow("after a chosen name") << QStringList{"choose:first"} << "first.bin";
+        QTest::newRow("after two chosen names")
+            << QStringList{"choose:first", "choose:second"} << "second.bin";
+        QTest::newRow("after a chosen name, then a cancel")
+            << QStringList{"choose:first", "cancel:typed"} << "first.bin";
+        QTest::newRow("after a cancel only") << QStringList{"cancel:typed"} << "";
+    }
+
+    void saveAsNameField()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, expected);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString path = folder + QStringLiteral("/stage.bin");
+        QVERIFY(writeFile(path, codes(LayoutSize, 9)));
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
+        QVERIFY(saveAs);
+
+        for (const QString &step : std::as_const(before)) {
+            const bool cancel = step.startsWith(u"cancel:");
+            const QString name = folder + u'/' + step.section(u':', 1);
+            FormTest::answerFileDialog(std::make_shared<FileDialogInfo>(), name, cancel);
+            const auto box = run(saveAs);
+            QCOMPARE(boxMismatch(*box, cancel ? NotSaved : Saved, QMessageBox::NoIcon), QString());
+        }
+
+        auto dialog = std::make_shared<FileDialogInfo>();
+        FormTest::answerFileDialog(dialog, QString(), true);
+        const auto box = run(saveAs);
+        QVERIFY(box->seen);
+        QVERIFY(dialog->seen);
+        QCOMPARE(dialog->objectName, QStringLiteral("SaveDialog1"));
+        if (expected.isEmpty()) {
+            QCOMPARE(dialog->nameField, QString());
+        } else {
+            // The field may hold the bare name in the dialog's folder, or the
+            // whole path.
+            QCOMPARE(QDir(dialog->directory).filePath(dialog->nameField), folder + u'/' + expected);
+        }
+    }
+
+    void exitEndsLoop()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = canonicalPath(dir);
+        const QString path = folder + QStringLiteral("/stage.bin");
+        QVERIFY(writeFile(path, codes(5000, 10)));
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        QAction *exit = enabledAction(form.get(), "Exit1");
+        QVERIFY(exit);
+        QVERIFY(place(form.get(), 70, 0x28));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        CloseCounter counter;
+        form->installEventFilter(&counter);
+        const Snapshot before = snapshot(folder);
+
+        QTimer::singleShot(0, exit, &QAction::trigger);
+        // Ends a loop that Exit failed to end.
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+        QElapsedTimer clock;
+        clock.start();
+        const int status = QCoreApplication::exec();
+        const qint64 elapsed = clock.elapsed();
+
+        QCOMPARE(status, 0);
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(counter.closes, 0);
+        QCOMPARE(differences(before, snapshot(folder)), QString());
+    }
+
+    void placedObjectsSaved_data()
+    {
+        QTest::addColumn<QList<int>>("placements"); // tile, code, tile, code...
+
+        QTest::newRow("goal on tile 64") << QList<int>{64, 0x27};
+        QTest::newRow("corners") << QList<int>{0, 0x01, 63, 0x3A, 4032, 0x4D, 4095, 0x25};
+        QTest::newRow("tiles under the picker's row") << QList<int>{1, 0x2C, 2, 0x3B};
+        QTest::newRow("same tile twice") << QList<int>{100, 0x28, 100, 0x00};
+    }
+
+    void placedObjectsSaved()
+    {
+        QFETCH(QList<int>, placements);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = canonicalPath(dir) + QStringLiteral("/stage.bin");
+        QByteArray expected = codes(LayoutSize, 11);
+        QVERIFY(writeFile(path, expected));
+        auto form = ModalDriver::createForm(path);
+        QVERIFY(form);
+        QAction *save = enabledAction(form.get(), "Save1");
+        QVERIFY(save);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        for (int i = 0; i + 1 < placements.size(); i += 2) {
+            QVERIFY2(place(form.get(), placements[i], placements[i + 1]),
+                     qPrintable(QString::number(placements[i])));
+            expected[placements[i]] = char(placements[i + 1]);
+        }
+        const auto box = run(save);
+        QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
+        const QByteArray written = readFile(path);
+        QCOMPARE(written.size(), LayoutSize);
+        for (int i = 0; i < LayoutSize; ++i) {
+            QVERIFY2(written[i] == expected[i], qPrintable(QStringLiteral("byte %1: %2, not %3")
+                                                               .arg(i)
+                                                               .arg(quint8(written[i]))
+                                                               .arg(quint8(expected[i]))));
+        }
+    }
+
+private:
+    std::optional<ModalGuard> m_guard;
+};
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
