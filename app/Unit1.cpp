@@ -15,16 +15,6 @@
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-
-const QString openFilters[] = {
-    // The label is shown as it stands; the last bracket holds the pattern.
-    QStringLiteral("Binary Files (*.bin) (*.bin)"),
-    QStringLiteral("All Files (*)"),
-};
-
-} // namespace
-
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
@@ -46,8 +36,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     for (QComboBox *box : {ComboBox1, ComboBox2})
         box->setItemDelegate(new FixedRowHeightDelegate(13, box));
 
-    OpenDialog1 = new LayoutFileDialog(this, QFileDialog::AcceptOpen,
-                                       {std::begin(openFilters), std::end(openFilters)});
+    // A filter's label is shown as it stands; its last brackets hold the
+    // pattern, so the first label keeps its own "(*.bin)".
+    OpenDialog1 = new LayoutFileDialog(
+        this, QFileDialog::AcceptOpen,
+        {QStringLiteral("Binary Files (*.bin) (*.bin)"), QStringLiteral("All Files (*)")});
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(Save1); });
