@@ -1,5 +1,7 @@
 #include "FormTestSupport.h"
 
+#include <ErrorBox.h>
+#include <Fixtures.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
@@ -9,20 +11,13 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace FormTest {
 
@@ -36,88 +31,9 @@ QByteArray codes(int size, int seed)
     return bytes;
 }
 
-QByteArray store()
+QString canonicalPath(const QTemporaryDir &dir)
 {
-    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
-}
-
-void setStore(const QByteArray &bytes)
-{
-    Q_ASSERT(bytes.size() == LayoutSize);
-    std::memcpy(Layout, bytes.constData(), LayoutSize);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.readAll();
-    // An empty file reads as an empty, not a null, array.
-    return bytes.isNull() ? QByteArray("") : bytes;
-}
-
-bool Entry::operator==(const Entry &other) const
-{
-    return bytes == other.bytes && mode == other.mode && inode == other.inode &&
-           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
-}
-
-Snapshot snapshot(const QString &folder)
-{
-    Snapshot entries;
-    const QDir dir(folder);
-    const auto names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        struct stat st;
-        Entry entry;
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
-            entry.mode = st.st_mode;
-            entry.inode = st.st_ino;
-            entry.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            entry.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        }
-        entry.bytes = readFile(path);
-        entries.insert(name, entry);
-    }
-    return entries;
-}
-
-QString differences(const Snapshot &before, const Snapshot &after)
-{
-    QStringList lines;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            lines << QStringLiteral("%1 is gone").arg(it.key());
-        else if (!(after.value(it.key()) == it.value()))
-            lines << QStringLiteral("%1 was touched").arg(it.key());
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()))
-            lines << QStringLiteral("%1 is new").arg(it.key());
-    }
-    return lines.join(QStringLiteral("; "));
-}
-
-bool openInProcess(const QString &path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    const auto names = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (QFileInfo(fds.filePath(name)).symLinkTarget() == target)
-            return true;
-    }
-    return false;
+    return QDir(dir.path()).canonicalPath();
 }
 
 QString boxMismatch(const BoxInfo &box, const QString &text, int icon)
@@ -235,11 +151,9 @@ ModalGuard::ModalGuard() : m_timer(new QTimer)
             m_since = now;
             return;
         }
-        // The driver answers a widget within moments, or never: not one that
-        // opens while it is still giving an answer (its timer does not fire
-        // again inside its own handler), nor one with no answer queued. One
-        // that it answered may take its time to close, as an answer can wait
-        // for the dialog to list a folder.
+        // The driver answers a widget within moments, or never: not one with
+        // no answer queued. One that it answered may take its time to close,
+        // as an answer can wait for the dialog to list a folder.
         const bool answered = modal->property("q9answered").toBool();
         if (now - m_since < (answered ? 15000 : 3000))
             return;
@@ -287,47 +201,26 @@ QAction *enabledAction(TForm1 *form, const char *name)
     return action;
 }
 
-Unprivileged::Unprivileged()
+void initWindowTests()
 {
-    if (::geteuid() != 0) {
-        m_ok = true;
-        return;
-    }
-    m_wasRoot = true;
-    m_groups.resize(std::max(0, ::getgroups(0, nullptr)));
-    if (::getgroups(int(m_groups.size()), m_groups.data()) < 0)
-        m_groups.clear();
-    // The real ids go as well as the effective ones, as access() checks the
-    // real ones.
-    m_ok = ::setgroups(0, nullptr) == 0 && ::setresgid(NobodyGid, NobodyGid, 0) == 0 &&
-           ::setresuid(NobodyUid, NobodyUid, 0) == 0;
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QStandardPaths::setTestModeEnabled(true);
 }
 
-Unprivileged::~Unprivileged()
+void beginCase(std::optional<ModalGuard> &guard)
 {
-    if (!m_wasRoot)
-        return;
-    const bool back = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0 &&
-                      ::setgroups(m_groups.size(), m_groups.data()) == 0;
-    if (!back)
-        qFatal("could not become root again: %s", std::strerror(errno));
+    Fixtures::setStore(QByteArray(LayoutSize, '\0'));
+    guard.emplace();
 }
 
-bool giveToNobody(const QString &folder)
+void endCase(std::optional<ModalGuard> &guard)
 {
-    if (::geteuid() != 0)
-        return true;
-    const QDir dir(folder);
-    QStringList paths{folder};
-    const auto names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        paths << dir.filePath(name);
-    for (const QString &path : std::as_const(paths)) {
-        if (::lchown(QFile::encodeName(path).constData(), NobodyUid, NobodyGid) != 0)
-            return false;
-    }
-    return true;
+    const bool answered = ModalDriver::allAnswered();
+    discardPendingAnswers();
+    const QStringList unexpected = guard->unexpected();
+    guard.reset();
+    QVERIFY2(answered, "a dialog or box that the test answers did not open");
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
 }
 
 } // namespace FormTest

@@ -1,29 +1,25 @@
 #pragma once
 
-// What the window tests share: fixture files and folders, the answers that
-// look at a box or dialog before closing it, a guard against boxes that nobody
-// expected, and acting as an ordinary user.
+// What the window tests share on top of the shared fixtures: the frame of
+// each case, the answers that look at a box or dialog before closing it and a
+// guard against boxes that nobody expected.
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <sys/types.h>
-#include <vector>
+#include <optional>
 
 class QAction;
 class QFileDialog;
+class QTemporaryDir;
 class QTimer;
 class QWidget;
 class TForm1;
 
 namespace FormTest {
-
-constexpr uid_t NobodyUid = 65534;
-constexpr gid_t NobodyGid = 65534;
 
 // The caption that every box must carry, spelled out rather than taken from
 // the program, so that a wrong title in the program shows.
@@ -33,32 +29,8 @@ inline const char ExpectedTitle[] = "Varnik's Q9 Special Stage Editor";
 // the wrong offset or from the wrong file shows.
 QByteArray codes(int size, int seed);
 
-// The layout store as bytes, and back.
-QByteArray store();
-void setStore(const QByteArray &bytes);
-
-bool writeFile(const QString &path, const QByteArray &bytes);
-// The file's bytes, or a null array when it cannot be read.
-QByteArray readFile(const QString &path);
-
-// Everything in a folder, hidden files too, with what marks a file as touched:
-// its bytes, mode, inode and change times.
-struct Entry
-{
-    QByteArray bytes;
-    quint32 mode = 0;
-    quint64 inode = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    bool operator==(const Entry &other) const;
-};
-using Snapshot = QMap<QString, Entry>;
-Snapshot snapshot(const QString &folder);
-// A readable account of how two snapshots differ, empty when they agree.
-QString differences(const Snapshot &before, const Snapshot &after);
-
-// Whether some descriptor of this process is open on the file.
-bool openInProcess(const QString &path);
+// The temporary folder by its canonical path, as the window names its files.
+QString canonicalPath(const QTemporaryDir &dir);
 
 // What an answered message box showed.
 struct BoxInfo
@@ -124,27 +96,14 @@ int discardPendingAnswers();
 // none or it is disabled.
 QAction *enabledAction(TForm1 *form, const char *name);
 
-// Acts as the ordinary user nobody until the end of the scope: groups, real
-// and effective ids go, root stays the saved id so that it can come back.
-// A process that is not root already is an ordinary user.
-class Unprivileged
-{
-public:
-    Unprivileged();
-    ~Unprivileged();
-    Unprivileged(const Unprivileged &) = delete;
-    Unprivileged &operator=(const Unprivileged &) = delete;
-
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-    bool m_wasRoot = false;
-    std::vector<gid_t> m_groups;
-};
-
-// Hands the folder and what is in it to nobody, as an ordinary user's own
-// files are. Does nothing when not root.
-bool giveToNobody(const QString &folder);
+// Once for a window test program: every box takes the program's caption, and
+// the file dialogs keep their last folder in settings of the tests' own
+// instead of the user's.
+void initWindowTests();
+// Each case begins as the program does, with an empty store, and under a new
+// guard; it ends with the checks that every answer it queued was taken and
+// that no box it did not answer stayed open.
+void beginCase(std::optional<ModalGuard> &guard);
+void endCase(std::optional<ModalGuard> &guard);
 
 } // namespace FormTest

@@ -159,6 +159,9 @@ int main(int argc, char *argv[])
     Application application(argc, argv);
     // As the program's entry does: every box takes this caption.
     QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    // In the rows without a window the error box is the last window, and its
+    // closing would quit the loop whose going on they check.
+    QApplication::setQuitOnLastWindowClosed(false);
     TestApplication test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "FormTestSupport.h"
 
 #include <ErrorBox.h>
+#include <Fixtures.h>
 #include <ModalDriver.h>
 #include <TileGeometry.h>
 #include <TileSurface.h>
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 using namespace FormTest;
+using namespace Fixtures;
 
 namespace {
 
@@ -34,9 +35,24 @@ const QString NotSaved = QStringLiteral("An error occurred while saving.");
 enum class Who { Root, Nobody };
 enum class Command { Save, SaveAs };
 
-QString canonicalPath(const QTemporaryDir &dir)
+// The window opened on path, as the user picks it in the open dialog, and its
+// Save and Save As commands: each null when it is missing.
+struct Window
 {
-    return QDir(dir.path()).canonicalPath();
+    std::unique_ptr<TForm1> form;
+    QAction *save = nullptr;
+    QAction *saveAs = nullptr;
+};
+
+Window openWindow(const QString &path)
+{
+    Window window;
+    window.form = ModalDriver::createForm(path);
+    if (window.form) {
+        window.save = enabledAction(window.form.get(), "Save1");
+        window.saveAs = enabledAction(window.form.get(), "SaveAs1");
+    }
+    return window;
 }
 
 // Triggers the command and answers the box that it opens.
@@ -94,29 +110,11 @@ class TestFileCommands : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
-        // The file dialogs keep their last folder in the settings; these go to
-        // a folder of their own instead of the user's.
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { initWindowTests(); }
 
-    void init()
-    {
-        setStore(QByteArray(LayoutSize, '\0'));
-        m_guard.emplace();
-    }
+    void init() { beginCase(m_guard); }
 
-    void cleanup()
-    {
-        const bool answered = ModalDriver::allAnswered();
-        discardPendingAnswers();
-        const QStringList unexpected = m_guard->unexpected();
-        m_guard.reset();
-        QVERIFY2(answered, "a dialog or box that the test answers did not open");
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
-    }
+    void cleanup() { endCase(m_guard); }
 
     void saveAfterStart_data()
     {
@@ -144,9 +142,8 @@ private slots:
         const QString folder = canonicalPath(dir);
         if (!initial.isNull())
             QVERIFY(writeFile(folder + u'/' + typed, initial));
-        auto form = ModalDriver::createForm(folder + u'/' + typed);
+        auto [form, save, saveAs] = openWindow(folder + u'/' + typed);
         QVERIFY(form);
-        QAction *save = enabledAction(form.get(), "Save1");
         QVERIFY(save);
 
         const auto box = run(save);
@@ -208,10 +205,8 @@ private slots:
         const QString path = folder + QStringLiteral("/stage.bin");
         const QByteArray initial = codes(5000, 3);
         QVERIFY(writeFile(path, initial));
-        auto form = ModalDriver::createForm(path);
+        auto [form, save, saveAs] = openWindow(path);
         QVERIFY(form);
-        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
-        QAction *save = enabledAction(form.get(), "Save1");
         QVERIFY(saveAs);
         QVERIFY(save);
         const Snapshot before = snapshot(folder);
@@ -257,10 +252,8 @@ private slots:
         const QString newPath = folder + u'/' + saved;
         const QByteArray initial = codes(5000, 4);
         QVERIFY(writeFile(oldPath, initial));
-        auto form = ModalDriver::createForm(oldPath);
+        auto [form, save, saveAs] = openWindow(oldPath);
         QVERIFY(form);
-        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
-        QAction *save = enabledAction(form.get(), "Save1");
         QVERIFY(saveAs);
         QVERIFY(save);
         const Entry oldFile = snapshot(folder).value(QStringLiteral("stage.bin"));
@@ -303,14 +296,12 @@ private slots:
         const QString otherPath = folder + QStringLiteral("/other.bin");
         QVERIFY(writeFile(path, codes(LayoutSize, 5)));
         QVERIFY(writeFile(otherPath, codes(6000, 6)));
-        auto form = ModalDriver::createForm(path);
+        auto [form, save, saveAs] = openWindow(path);
         QVERIFY(form);
-        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
         QVERIFY(saveAs);
 
-        // No question comes between the dialog and the result: one would open
-        // inside the dialog's answer, where nothing answers it, and the guard
-        // would close it and report it.
+        // No question comes between the dialog and the result: none is queued
+        // here, so the guard would close one and report it.
         ModalDriver::answerFileDialog(folder + u'/' + typed);
         const auto box = run(saveAs);
         QCOMPARE(boxMismatch(*box, Saved, QMessageBox::NoIcon), QString());
@@ -350,10 +341,8 @@ private slots:
         // file's own mode stands in the way.
         if (who == Who::Nobody)
             QVERIFY(giveToNobody(folder));
-        auto form = ModalDriver::createForm(start);
+        auto [form, save, saveAs] = openWindow(start);
         QVERIFY(form);
-        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
-        QAction *save = enabledAction(form.get(), "Save1");
         QVERIFY(saveAs);
         QVERIFY(save);
         QVERIFY(place(form.get(), 5, 0x3A));
@@ -404,9 +393,8 @@ private slots:
         const QString folder = canonicalPath(dir);
         const QString path = folder + QStringLiteral("/stage.bin");
         QVERIFY(writeFile(path, codes(LayoutSize, 9)));
-        auto form = ModalDriver::createForm(path);
+        auto [form, save, saveAs] = openWindow(path);
         QVERIFY(form);
-        QAction *saveAs = enabledAction(form.get(), "SaveAs1");
         QVERIFY(saveAs);
 
         for (const QString &step : std::as_const(before)) {
@@ -483,9 +471,8 @@ private slots:
         const QString path = canonicalPath(dir) + QStringLiteral("/stage.bin");
         QByteArray expected = codes(LayoutSize, 11);
         QVERIFY(writeFile(path, expected));
-        auto form = ModalDriver::createForm(path);
+        auto [form, save, saveAs] = openWindow(path);
         QVERIFY(form);
-        QAction *save = enabledAction(form.get(), "Save1");
         QVERIFY(save);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

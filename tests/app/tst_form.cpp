@@ -6,6 +6,7 @@
 
 #include <Application.h>
 #include <ErrorBox.h>
+#include <Fixtures.h>
 #include <ModalDriver.h>
 #include <Picture.h>
 #include <TileCell.h>
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSizeGrip>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,17 +33,13 @@
 #include <optional>
 
 using namespace FormTest;
+using namespace Fixtures;
 
 namespace {
 
 // Set by errorBoxWhenPictureMissing for the copy of this program that it
 // starts; names the layout file that the copy opens.
 constexpr char ChildLayoutVariable[] = "Q9_FORM_TEST_CHILD_LAYOUT";
-
-QString canonicalPath(const QTemporaryDir &dir)
-{
-    return QDir(dir.path()).canonicalPath();
-}
 
 // The names that the dialog lists in its folder, sorted.
 QStringList listedNames(QFileDialog *dialog)
@@ -87,29 +83,16 @@ class TestForm : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
-        // The file dialogs keep their last folder in the settings; these go to
-        // a folder of their own instead of the user's.
-        QStandardPaths::setTestModeEnabled(true);
+        initWindowTests();
         m_startFolder = QDir::currentPath();
     }
 
-    void init()
-    {
-        // Every test starts as the program does: an empty store.
-        setStore(QByteArray(LayoutSize, '\0'));
-        m_guard.emplace();
-    }
+    void init() { beginCase(m_guard); }
 
     void cleanup()
     {
         QDir::setCurrent(m_startFolder);
-        const bool answered = ModalDriver::allAnswered();
-        discardPendingAnswers();
-        const QStringList unexpected = m_guard->unexpected();
-        m_guard.reset();
-        QVERIFY2(answered, "a dialog or box that the test answers did not open");
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+        endCase(m_guard);
     }
 
     void openDialogAsShown()
@@ -416,22 +399,14 @@ private slots:
         const QString layoutPath = folder + QStringLiteral("/stage.bin");
         QVERIFY(writeFile(layoutPath, codes(LayoutSize, 3)));
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QLatin1String(ChildLayoutVariable), layoutPath);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.setWorkingDirectory(folder);
-        child.start(program, {QStringLiteral("childMissingPicture")});
-        QVERIFY(child.waitForStarted());
-        const bool finished = child.waitForFinished(120000);
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        if (!finished)
-            child.kill();
-        QVERIFY2(finished, qPrintable(output));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(output));
-        QVERIFY2(child.exitCode() == 0, qPrintable(output));
+        const ChildRun child =
+            runChild(program, {QStringLiteral("childMissingPicture")},
+                     {{QString::fromLatin1(ChildLayoutVariable), layoutPath}}, folder);
+        const QString &output = child.output;
+        QVERIFY(child.started);
+        QVERIFY2(child.finished, qPrintable(output));
+        QVERIFY2(child.exitStatus == QProcess::NormalExit, qPrintable(output));
+        QVERIFY2(child.exitCode == 0, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("PASS   : TestForm::childMissingPicture()")),
                  qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("Totals: 3 passed, 0 failed, 0 skipped")),

@@ -24,7 +24,7 @@ pick() {
     if ((steps < 0)); then
         steps=$((-steps)) key=Up
     fi
-    xdotool mousemove $((GRID_X + 8 + 30)) $((GRID_Y + 16 + 10)) click 1
+    click_picker
     press "$steps" "$key"
     PICKED=$1
     say "picked object $1 with $steps x $key"

@@ -60,11 +60,15 @@ if [ "$GRID_X" -ne "$WX" ] || [ "$GRID_Y" -ne "$((WY + MENU_HEIGHT))" ]; then
     fail "scrolling back left did not bring tile 0 back to the corner"
 fi
 
-# The picker's text field, left of its arrow button.
-xdotool mousemove $((GRID_X + 8 + 30)) $((GRID_Y + 16 + 10)) click 1
-xdotool key ctrl+a
-xdotool type --delay 15 '3A - Ring'
-say "typed '3A - Ring' into the picker"
+# type_in_picker TEXT: replaces the text in the picker's field with TEXT.
+type_in_picker() {
+    click_picker
+    xdotool key ctrl+a
+    xdotool type --delay 15 "$1"
+    say "typed '$1' into the picker"
+}
+
+type_in_picker '3A - Ring'
 
 hover_tile 200
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}200, which is object nº 0(0 - Empty Tile)" ] ||
@@ -83,9 +87,7 @@ hover_tile 200
 say "tile 200 after moving away and back: '$HOVER_CAPTION'"
 
 # Text that names no object leaves the picker on the last one.
-xdotool mousemove $((GRID_X + 8 + 30)) $((GRID_Y + 16 + 10)) click 1
-xdotool key ctrl+a
-xdotool type --delay 15 'no such object'
+type_in_picker 'no such object'
 click_tile 202
 hover_tile 201
 hover_tile 202

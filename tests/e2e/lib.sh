@@ -314,6 +314,12 @@ tile_pixels() {
         rgb:- | md5sum | cut -d' ' -f1
 }
 
+# click_picker: clicks the picker's text field, left of its arrow button; the
+# picker lies at 8,16 on the grid.
+click_picker() {
+    xdotool mousemove $((GRID_X + 8 + 30)) $((GRID_Y + 16 + 10)) click 1
+}
+
 # click_tile INDEX: clicks the tile and waits until it shows another picture.
 click_tile() {
     local before i

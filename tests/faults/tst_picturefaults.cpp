@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace Faults;
+using namespace Fixtures;
 
 namespace {
 
@@ -29,19 +30,6 @@ namespace {
 // that the child must see.
 constexpr char ChildMarker[] = "Q9_PICTURE_CHILD_EXPECTS";
 constexpr qint64 MemoryLimitKiB = 200 * 1024;
-
-// The pictures that the program's folder holds, as the build puts them there.
-const QStringList pictureNames{QStringLiteral("qmark.bmp"),      QStringLiteral("block.bmp"),
-                               QStringLiteral("bumprlarge.bmp"), QStringLiteral("goal.bmp"),
-                               QStringLiteral("1up.bmp"),        QStringLiteral("up.bmp"),
-                               QStringLiteral("down.bmp"),       QStringLiteral("rblock.bmp"),
-                               QStringLiteral("roundblock.bmp"), QStringLiteral("glass.bmp"),
-                               QStringLiteral("glass2.bmp"),     QStringLiteral("glass3.bmp"),
-                               QStringLiteral("glass4.bmp"),     QStringLiteral("ring.bmp"),
-                               QStringLiteral("emerald1.bmp"),   QStringLiteral("emerald2.bmp"),
-                               QStringLiteral("emerald3.bmp"),   QStringLiteral("emerald4.bmp"),
-                               QStringLiteral("emerald5.bmp"),   QStringLiteral("emerald6.bmp"),
-                               QStringLiteral("ghostblock.bmp")};
 
 enum class Damage {
     Missing,
@@ -148,7 +136,7 @@ void TestPictureFaults::brokenPicture_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<Damage>("damage");
 
-    for (const QString &name : pictureNames)
+    for (const QString &name : pictureFiles())
         QTest::addRow("%s missing", qPrintable(name)) << name << Damage::Missing;
     // Each kind of damage at another place in the order of loading.
     QTest::newRow("qmark.bmp of 0 bytes") << QStringLiteral("qmark.bmp") << Damage::Empty;
@@ -171,7 +159,8 @@ void TestPictureFaults::brokenPicture()
 
     const QDir programFolder(QCoreApplication::applicationDirPath());
     QStringList present = programFolder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
-    QStringList wanted = pictureNames;
+    // The pictures that the program's folder holds, as the build puts them there.
+    QStringList wanted = pictureFiles();
     present.sort();
     wanted.sort();
     QCOMPARE(present, wanted);
@@ -183,7 +172,7 @@ void TestPictureFaults::brokenPicture()
         folder + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     // A copy, not a link: the program's folder is where its file really lies.
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    for (const QString &name : pictureNames) {
+    for (const QString &name : pictureFiles()) {
         if (name != picture)
             QVERIFY(QFile::copy(programFolder.filePath(name), folder + u'/' + name));
     }
@@ -232,26 +221,17 @@ void TestPictureFaults::brokenPicture()
             ? QStringLiteral("Cannot open the picture file \"%1\".").arg(shown)
             : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(shown);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QString::fromLatin1(ChildMarker), message);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(folder);
-    child.start(program, {QStringLiteral("pictureChild")});
-    const bool finished = child.waitForFinished(120000);
-    if (!finished)
-        child.kill();
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    const ChildRun child = runChild(program, {QStringLiteral("pictureChild")},
+                                    {{QString::fromLatin1(ChildMarker), message}}, folder);
+    const QString &output = child.output;
     for (const QString &line : output.split(u'\n')) {
         if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")))
             qInfo("child: %s", qPrintable(line.section(QLatin1String(") "), 1)));
     }
-    QVERIFY2(finished, qPrintable(QStringLiteral("the child hung:\n") + output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+    QVERIFY2(child.finished, qPrintable(QStringLiteral("the child hung:\n") + output));
+    QVERIFY2(child.exitStatus == QProcess::NormalExit,
              qPrintable(QStringLiteral("the child crashed:\n") + output));
-    QVERIFY2(child.exitCode() == 0 &&
+    QVERIFY2(child.exitCode == 0 &&
                  output.contains(QLatin1String("PASS   : TestPictureFaults::pictureChild()")),
              qPrintable(output));
 }

@@ -24,16 +24,12 @@
 #include <unistd.h>
 
 using namespace Faults;
+using namespace Fixtures;
 
 namespace {
 
 enum class Kind { File, Folder, Missing };
 enum class Who { Root, Unprivileged };
-
-QByteArray store()
-{
-    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
-}
 
 // Builds the window with its open dialog answered by answer.
 std::unique_ptr<TForm1> openWindow(std::function<void(QWidget *)> answer)

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 using namespace Faults;
+using namespace Fixtures;
 
 namespace {
 
@@ -32,17 +33,6 @@ QByteArray bytesOf(Version version)
 {
     const auto bytes = versionBytes(version);
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
-
-QByteArray store()
-{
-    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
-}
-
-void setStore(const QByteArray &bytes)
-{
-    Q_ASSERT(bytes.size() == LayoutSize);
-    std::memcpy(Layout, bytes.constData(), LayoutSize);
 }
 
 // How many bytes of a file are not part of one whole version: those that

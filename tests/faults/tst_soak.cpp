@@ -19,6 +19,7 @@
 #include <memory>
 
 using namespace Faults;
+using namespace Fixtures;
 
 namespace {
 

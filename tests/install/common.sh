@@ -45,6 +45,29 @@ require_relative() {
     done
 }
 
+# install_test_init NAME BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR: sets
+# build, source, appdir, bindir and datadir from the test's arguments, and
+# WORK (and work) to a scratch folder that is removed on the way out.
+# shellcheck disable=SC2034 # the variables are for the script that sources this
+install_test_init() {
+    build=$2 source=$3 appdir=$4 bindir=$5 datadir=$6
+    require_relative "$appdir" "$bindir" "$datadir"
+    WORK=$(mktemp -d "/tmp/$1.XXXXXX")
+    work=$WORK
+    trap cleanup EXIT
+}
+
+# run_logged LOG FAILURE COMMAND...: runs COMMAND with its output in LOG; if
+# it fails, reports FAILURE followed by the log.
+run_logged() {
+    local log=$1 failure=$2
+    shift 2
+    "$@" >"$log" 2>&1 && return 0
+    fail "$failure"
+    sed 's/^/    /' "$log"
+    return 1
+}
+
 # The names the program loads from its folder; users replace these files.
 PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rblock.bmp
           roundblock.bmp glass.bmp glass2.bmp glass3.bmp glass4.bmp ring.bmp
@@ -64,21 +87,28 @@ expected_files() {
     } | LC_ALL=C sort
 }
 
+# expect_files WHERE LISTING APPDIR BINDIR DATADIR: LISTING, sorted and one a
+# line, names exactly the files that expected_files does.
+expect_files() {
+    local where=$1 seen=$2 expected
+    expected=$(expected_files "$3" "$4" "$5")
+    if [ "$seen" = "$expected" ]; then
+        ok "exactly the $(echo "$expected" | wc -l) expected files $where"
+    else
+        fail "the files $where differ from the expected ones (< expected, > seen):"
+        diff <(echo "$expected") <(echo "$seen") | grep '^[<>]' | sed 's/^/    /'
+    fi
+}
+
 # check_tree ROOT APPDIR BINDIR DATADIR SOURCE: the files under an installed
 # prefix (or an unpacked package) against what the program needs.
 check_tree() {
     local root=$1 appdir=$2 bindir=$3 datadir=$4 source=$5
     local link=$root/$bindir/q9editor program=$root/$appdir/q9editor
 
-    local seen expected
+    local seen
     seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-    expected=$(expected_files "$appdir" "$bindir" "$datadir")
-    if [ "$seen" = "$expected" ]; then
-        ok "exactly the $(echo "$expected" | wc -l) expected files under $root"
-    else
-        fail "files under $root differ from the expected ones (< expected, > seen):"
-        diff <(echo "$expected") <(echo "$seen") | grep '^[<>]' | sed 's/^/    /'
-    fi
+    expect_files "under $root" "$seen" "$appdir" "$bindir" "$datadir"
 
     if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
         ok "$appdir/q9editor is an executable: $(file -b "$program" | cut -d, -f1-2)"
@@ -282,10 +312,31 @@ visible_windows() {
     done
 }
 
+# main_shown WHEN: MAIN_WINDOW is shown within 20 s; if not, a failure that
+# says when it should have been and which windows are shown instead.
+main_shown() {
+    wait_mapped "$MAIN_WINDOW" 20 && return 0
+    fail "main window $MAIN_WINDOW not shown $1; shown instead:"
+    visible_windows
+    return 1
+}
+
 # tile_in CAPTION: the tile number named by a hover caption.
 tile_in() {
     local rest=${1#"$HOVER_PREFIX"}
     echo "${rest%%,*}"
+}
+
+# hover_names WINDOW X Y TILE WHAT: with the pointer moved to X,Y of the
+# window, the caption names TILE; WHAT says where that is in the report.
+hover_names() {
+    local caption
+    xdotool mousemove --window "$1" "$2" "$3"
+    if caption=$(wait_caption "$1" "^${HOVER_PREFIX}$4, " 10); then
+        ok "$5: '$caption'"
+    else
+        fail "$5: expected tile $4, caption '$caption'"
+    fi
 }
 
 # run_hover LINK LOG FILE: a new layout opens a window of tiles, and moving
@@ -300,9 +351,7 @@ run_hover() {
         return
     fi
     window=$MAIN_WINDOW
-    if ! wait_mapped "$window" 20; then
-        fail "main window $window not shown after typing $3 and Return; shown instead:"
-        visible_windows
+    if ! main_shown "after typing $3 and Return"; then
         stop_program
         return
     fi
@@ -318,18 +367,8 @@ run_hover() {
     first=$(tile_in "$caption")
     ok "pointer at (310,205): '$caption'"
 
-    xdotool mousemove --window "$window" 334 205
-    if caption=$(wait_caption "$window" "^${HOVER_PREFIX}$((first + 1)), " 10); then
-        ok "24 pixels right: '$caption'"
-    else
-        fail "24 pixels right: expected tile $((first + 1)), caption '$caption'"
-    fi
-    xdotool mousemove --window "$window" 334 229
-    if caption=$(wait_caption "$window" "^${HOVER_PREFIX}$((first + 65)), " 10); then
-        ok "24 pixels down: '$caption'"
-    else
-        fail "24 pixels down: expected tile $((first + 65)), caption '$caption'"
-    fi
+    hover_names "$window" 334 205 $((first + 1)) "24 pixels right"
+    hover_names "$window" 334 229 $((first + 65)) "24 pixels down"
     stop_program
 }
 
@@ -352,9 +391,7 @@ run_missing_picture() {
     xdotool windowfocus --sync "$box"
     xdotool key Return
     window=$MAIN_WINDOW
-    if ! wait_mapped "$window" 20; then
-        fail "main window $window not shown after the error box; shown instead:"
-        visible_windows
+    if ! main_shown "after the error box"; then
         stop_program
         return
     fi

@@ -3,20 +3,14 @@
 # program started from the unpacked package through its link.
 # usage: deb.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR
 set -uo pipefail
-build=$1 source=$2 appdir=$3 bindir=$4 datadir=$5
 source "$(dirname "$0")/common.sh"
-require_relative "$appdir" "$bindir" "$datadir"
-
-WORK=$(mktemp -d /tmp/q9deb.XXXXXX)
-work=$WORK
-trap cleanup EXIT
+install_test_init q9deb "$@"
 
 step "cpack --config $build/CPackConfig.cmake -B $work/out"
-if (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1; then
+if run_logged "$work/cpack.log" "cpack failed:" \
+    env -C "$work" cpack --config "$build/CPackConfig.cmake" -B "$work/out"; then
     ok "cpack succeeded"
 else
-    fail "cpack failed:"
-    sed 's/^/    /' "$work/cpack.log"
     # cpack first brings the build up to date; its errors are in this log.
     for log in "$work"/out/_CPack_Packages/*/DEB/PreinstallOutput.log; do
         [ -f "$log" ] && { echo "  last lines of $log:"; tail -20 "$log" | sed 's/^/    /'; }
@@ -63,13 +57,7 @@ fi
 step "dpkg-deb -c $(basename "$deb")"
 dpkg-deb -c "$deb" | sed 's/^/    /'
 listed=$(dpkg-deb -c "$deb" | grep -v '^d' | sed -E 's|.* \./||; s| -> .*||' | LC_ALL=C sort)
-expected=$(expected_files "usr/$appdir" "usr/$bindir" "usr/$datadir")
-if [ "$listed" = "$expected" ]; then
-    ok "the package holds exactly the $(echo "$expected" | wc -l) expected files"
-else
-    fail "the package's files differ from the expected ones (< expected, > listed):"
-    diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | sed 's/^/    /'
-fi
+expect_files "in the package" "$listed" "usr/$appdir" "usr/$bindir" "usr/$datadir"
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 if [ "$owners" = root/root ]; then ok "every entry owned by root/root"; else fail "owners: $owners"; fi
 

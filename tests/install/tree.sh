@@ -3,21 +3,15 @@
 # the installed program started through that link.
 # usage: tree.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR
 set -uo pipefail
-build=$1 source=$2 appdir=$3 bindir=$4 datadir=$5
 source "$(dirname "$0")/common.sh"
-require_relative "$appdir" "$bindir" "$datadir"
-
-WORK=$(mktemp -d /tmp/q9install.XXXXXX)
-work=$WORK
-trap cleanup EXIT
+install_test_init q9install "$@"
 
 step "cmake --install $build --prefix $work/prefix"
-if cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+if run_logged "$work/install.log" "cmake --install failed:" \
+    cmake --install "$build" --prefix "$work/prefix"; then
     ok "installed ($(grep -c 'Installing:' "$work/install.log") entries)"
     grep 'bin/q9editor' "$work/install.log" | sed 's/^/    /'
 else
-    fail "cmake --install failed:"
-    sed 's/^/    /' "$work/install.log"
     finish
 fi
 check_tree "$work/prefix" "$appdir" "$bindir" "$datadir" "$source"
@@ -25,12 +19,8 @@ check_tree "$work/prefix" "$appdir" "$bindir" "$datadir" "$source"
 step "DESTDIR=$work/stage cmake --install $build --prefix /usr"
 existed=no
 [ -e "/usr/$bindir/q9editor" ] || [ -L "/usr/$bindir/q9editor" ] && existed=yes
-if DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1; then
-    ok "installed"
-else
-    fail "cmake --install with DESTDIR failed:"
-    sed 's/^/    /' "$work/stage.log"
-fi
+run_logged "$work/stage.log" "cmake --install with DESTDIR failed:" \
+    env DESTDIR="$work/stage" cmake --install "$build" --prefix /usr && ok "installed"
 check_tree "$work/stage/usr" "$appdir" "$bindir" "$datadir" "$source"
 if [ $existed = no ] && { [ -e "/usr/$bindir/q9editor" ] || [ -L "/usr/$bindir/q9editor" ]; }; then
     fail "/usr/$bindir/q9editor appeared outside DESTDIR"

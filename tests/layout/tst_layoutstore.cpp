@@ -3,31 +3,27 @@
 
 #include "Layout.h"
 
-#include <QDirIterator>
+#include <Fixtures.h>
+
+#include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <memory>
 #include <optional>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
+
+using namespace Fixtures;
 
 namespace {
 
-constexpr uid_t NobodyUid = 65534;
-constexpr gid_t NobodyGid = 65534;
 // Set in the environment of a row run again in a user namespace.
 constexpr char RerunMarker[] = "Q9_LAYOUT_TEST_RERUN_AS_ROOT";
 
@@ -70,55 +66,6 @@ QByteArray fileCodes(int size)
     return codes(size, true);
 }
 
-QByteArray store()
-{
-    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
-}
-
-void setStore(const QByteArray &bytes)
-{
-    Q_ASSERT(bytes.size() == LayoutSize);
-    std::memcpy(Layout, bytes.constData(), LayoutSize);
-}
-
-// Where two byte strings part, so that a failure names the offset.
-QByteArray difference(const QByteArray &actual, const QByteArray &expected)
-{
-    if (actual == expected)
-        return {};
-    const qsizetype common = std::min(actual.size(), expected.size());
-    qsizetype at = 0;
-    while (at < common && actual[at] == expected[at])
-        ++at;
-    QByteArray text = QByteArray("sizes ") + QByteArray::number(actual.size()) + " and " +
-                      QByteArray::number(expected.size()) + " (actual, expected)";
-    if (at < common)
-        text += ", first difference at offset " + QByteArray::number(at) + ": 0x" +
-                QByteArray::number(quint8(actual[at]), 16) + " instead of 0x" +
-                QByteArray::number(quint8(expected[at]), 16);
-    return text;
-}
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool putFile(const QString &path, const QByteArray &bytes, mode_t mode)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return ::chmod(encoded(path).constData(), mode) == 0;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot be read>");
-}
-
 bool makeFolder(const QString &path, mode_t mode)
 {
     return ::mkdir(encoded(path).constData(), mode) == 0 &&
@@ -137,26 +84,12 @@ QString linkText(const QString &link)
     return length < 0 ? QString() : QFile::decodeName(QByteArray(text, int(length)));
 }
 
-// Every name under folder, hidden ones too, relative to it; links are not
-// followed, so a link shows as itself.
-QStringList entriesUnder(const QString &folder)
-{
-    QStringList names;
-    const QDir base(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << base.relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
-
 // The plain files under folder and their bytes.
 QMap<QString, QByteArray> plainFilesUnder(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     const QDir base(folder);
-    for (const QString &name : entriesUnder(folder)) {
+    for (const QString &name : namesIn(folder)) {
         struct stat st;
         const QString path = base.filePath(name);
         if (::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
@@ -165,79 +98,16 @@ QMap<QString, QByteArray> plainFilesUnder(const QString &folder)
     return files;
 }
 
-int openDescriptorCount()
-{
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    int count = 0;
-    while (const dirent *entry = ::readdir(dir))
-        count += entry->d_name[0] != '.';
-    ::closedir(dir);
-    return count;
-}
-
 bool reallyRoot()
 {
     return ::geteuid() == 0 && !qEnvironmentVariableIsSet(RerunMarker);
 }
 
-// As real root, hands the folder and all in it to nobody, the way an ordinary
-// user's own files are; a user namespace has no id for nobody to map to.
-bool giveToNobody(const QString &folder)
+// Only as real root: a user namespace has no id for nobody to map to.
+bool giveToNobodyAsRealRoot(const QString &folder)
 {
-    if (!reallyRoot())
-        return true;
-    const QDir base(folder);
-    QStringList paths{folder};
-    for (const QString &name : entriesUnder(folder))
-        paths << base.filePath(name);
-    for (const QString &path : std::as_const(paths)) {
-        if (::lchown(encoded(path).constData(), NobodyUid, NobodyGid) != 0)
-            return false;
-    }
-    return true;
+    return !reallyRoot() || giveToNobody(folder);
 }
-
-// Acts as the ordinary user nobody until the end of the scope. The real ids go
-// as well as the effective ones, as access() checks the real ones; root stays
-// the saved id so that it can be taken back even when a check fails.
-class Unprivileged
-{
-public:
-    Unprivileged()
-    {
-        if (::geteuid() != 0) {
-            m_ok = true; // already an ordinary user
-            return;
-        }
-        m_wasRoot = true;
-        m_groups.resize(std::max(0, ::getgroups(0, nullptr)));
-        if (::getgroups(int(m_groups.size()), m_groups.data()) < 0)
-            m_groups.clear();
-        m_ok = ::setgroups(0, nullptr) == 0 && ::setresgid(NobodyGid, NobodyGid, 0) == 0 &&
-               ::setresuid(NobodyUid, NobodyUid, 0) == 0;
-    }
-    ~Unprivileged()
-    {
-        if (!m_wasRoot)
-            return;
-        const bool back = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0 &&
-                          ::setgroups(m_groups.size(), m_groups.data()) == 0;
-        if (!back)
-            qFatal("could not become root again: %s", std::strerror(errno));
-    }
-    Unprivileged(const Unprivileged &) = delete;
-    Unprivileged &operator=(const Unprivileged &) = delete;
-
-    bool ok() const { return m_ok; }
-    bool wasRoot() const { return m_wasRoot; }
-
-private:
-    bool m_ok = false;
-    bool m_wasRoot = false;
-    std::vector<gid_t> m_groups;
-};
 
 class UmaskScope
 {
@@ -268,68 +138,6 @@ private:
     QString m_old;
     bool m_ok = false;
 };
-
-// A 12 KiB tmpfs, three pages: room for the old file and a filler, so that a
-// new file of 4096 bytes cannot be written there.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString &folder) : m_folder(encoded(folder))
-    {
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=12k") == 0;
-        m_error = m_mounted ? 0 : errno;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    int error() const { return m_error; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-    int m_error = 0;
-};
-
-// Writes a file until the disk refuses more; true when it ended that way.
-bool fillDisk(const QString &path)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const QByteArray chunk(4096, 'f');
-    ssize_t written;
-    do {
-        written = ::write(fd, chunk.constData(), size_t(chunk.size()));
-    } while (written > 0 || (written < 0 && errno == EINTR));
-    const bool full = written < 0 && errno == ENOSPC;
-    ::close(fd);
-    return full;
-}
-
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs vfs;
-    if (::statvfs(encoded(folder).constData(), &vfs) != 0)
-        return -1;
-    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
-}
-
-// What the kernel lets the current user do with path, so that a permission
-// row shows it tests the rule it means to and not a fixture mistake.
-int openError(const QString &path, int flags)
-{
-    const int fd = ::open(encoded(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
-}
 
 } // namespace
 
@@ -381,20 +189,15 @@ void TestLayoutStore::rerunAsRoot(bool needsMount)
         arguments << QStringLiteral("--mount");
     arguments << QCoreApplication::applicationFilePath() << function + u':' + tag;
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(RerunMarker), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), arguments);
-    const bool finished = child.waitForFinished(120000);
-    QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.error() != QProcess::UnknownError)
-        output += QStringLiteral("\n(%1)").arg(child.errorString());
+    const ChildRun child = runChild(QStringLiteral("unshare"), arguments,
+                                    {{QString::fromLatin1(RerunMarker), QStringLiteral("1")}});
+    QString output = child.output;
+    if (!child.error.isEmpty())
+        output += QStringLiteral("\n(%1)").arg(child.error);
     const QString row = QStringLiteral("TestLayoutStore::%1(%2)").arg(function, tag);
     const bool testRan = output.contains(QStringLiteral("Start testing of TestLayoutStore"));
 
-    if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+    if (child.finished && child.exitStatus == QProcess::NormalExit && child.exitCode == 0 &&
         output.contains(QStringLiteral("PASS   : ") + row))
         return;
     if (needsMount && (!testRan || output.contains(QStringLiteral("SKIP   : ") + row))) {
@@ -455,8 +258,8 @@ void TestLayoutStore::readFile()
         QVERIFY(putFile(path, bytes, mode_t(mode)));
     if (source == Source::Folder)
         QVERIFY(makeFolder(path, mode_t(mode)));
-    QVERIFY(giveToNobody(dir.path()));
-    const QStringList names = entriesUnder(dir.path());
+    QVERIFY(giveToNobodyAsRealRoot(dir.path()));
+    const QStringList names = namesIn(dir.path());
 
     const QByteArray before = zeroStore ? QByteArray(LayoutSize, 0) : storeCodes();
     setStore(before);
@@ -479,7 +282,7 @@ void TestLayoutStore::readFile()
     QByteArray expected = before;
     expected.replace(0, delivered, bytes.left(delivered));
     QVERIFY2(store() == expected, difference(store(), expected).constData());
-    QCOMPARE(entriesUnder(dir.path()), names);
+    QCOMPARE(namesIn(dir.path()), names);
 }
 
 // Bytes that text-mode reading or writing would turn into something else:
@@ -662,7 +465,7 @@ void TestLayoutStore::writeFile()
         for (auto it = links.cbegin(); it != links.cend(); ++it)
             QVERIFY(makeLink(it.value(), it.key()));
     }
-    QVERIFY(giveToNobody(root));
+    QVERIFY(giveToNobodyAsRealRoot(root));
 
     struct stat old = {};
     if (existed)
@@ -689,7 +492,7 @@ void TestLayoutStore::writeFile()
 
     QCOMPARE(openDescriptorCount(), descriptors);
     QCOMPARE(result, saved);
-    QCOMPARE(entriesUnder(root), names);
+    QCOMPARE(namesIn(root), names);
     if (!file.isEmpty()) {
         const QByteArray expected = saved ? storeCodes() : oldBytes;
         const QByteArray actual = fileBytes(file);

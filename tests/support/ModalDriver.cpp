@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -40,7 +41,14 @@ QTimer *poller()
                                  [modal] { modal->setProperty("q9answered", false); });
             auto answer = std::move(queue().front());
             queue().pop_front();
-            answer(modal);
+            // Given from a call of its own rather than from here: an answer
+            // can open another modal widget (a question during a dialog's
+            // accept), and this timer does not fire again while its handler
+            // runs, so that widget would never get its answer.
+            QTimer::singleShot(0, modal, [answer = std::move(answer), target = QPointer(modal)] {
+                if (target)
+                    answer(target);
+            });
         });
         return t;
     }();

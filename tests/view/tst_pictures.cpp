@@ -3,6 +3,7 @@
 // holds and draws its picture.
 
 #include <Exception.h>
+#include <Fixtures.h>
 #include <Picture.h>
 #include <TileCell.h>
 #include <TilePictureSet.h>
@@ -18,19 +19,9 @@
 
 #include <memory>
 
-namespace {
+using namespace Fixtures;
 
-// The files in the order the table build reads them.
-const QStringList &fileNames()
-{
-    static const QStringList names = {
-        "qmark.bmp",     "block.bmp",    "bumprlarge.bmp", "goal.bmp",       "1up.bmp",
-        "up.bmp",        "down.bmp",     "rblock.bmp",     "roundblock.bmp", "glass.bmp",
-        "glass2.bmp",    "glass3.bmp",   "glass4.bmp",     "ring.bmp",       "emerald1.bmp",
-        "emerald2.bmp",  "emerald3.bmp", "emerald4.bmp",   "emerald5.bmp",   "emerald6.bmp",
-        "ghostblock.bmp"};
-    return names;
-}
+namespace {
 
 // Every fixture file is one solid colour of its own, so a picture tells
 // which file it came from.
@@ -41,7 +32,7 @@ QRgb fileColour(int file)
 
 int fileIndex(const QString &name)
 {
-    return fileNames().indexOf(name);
+    return pictureFiles().indexOf(name);
 }
 
 // The file whose object code shows, or an empty name for none.
@@ -92,19 +83,6 @@ QString expectedFile(int code)
     }
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeSolidBitmap(const QString &path, QRgb colour, QSize size = QSize(24, 24))
 {
     QImage image(size, QImage::Format_RGB32);
@@ -114,8 +92,8 @@ bool writeSolidBitmap(const QString &path, QRgb colour, QSize size = QSize(24, 2
 
 bool writeFixtureFolder(const QString &folder)
 {
-    for (int i = 0; i < fileNames().size(); ++i) {
-        if (!writeSolidBitmap(QDir(folder).filePath(fileNames().at(i)), fileColour(i)))
+    for (int i = 0; i < pictureFiles().size(); ++i) {
+        if (!writeSolidBitmap(QDir(folder).filePath(pictureFiles().at(i)), fileColour(i)))
             return false;
     }
     return true;
@@ -334,8 +312,8 @@ void TestPictures::buildErrors_data()
 
     const auto after = [](const QString &file) {
         QList<Fault> faults;
-        for (int i = fileIndex(file) + 1; i < fileNames().size(); ++i)
-            faults << Fault{fileNames().at(i), Damage::Missing};
+        for (int i = fileIndex(file) + 1; i < pictureFiles().size(); ++i)
+            faults << Fault{pictureFiles().at(i), Damage::Missing};
         return faults;
     };
     const QString qmark = QStringLiteral("qmark.bmp");
@@ -429,10 +407,11 @@ void TestPictures::buildErrors()
         if (!picture || picture->isEmpty())
             continue;
         const QRgb colour = colourAt(picture->image(), 0, 0);
-        for (int file = failingIndex; file < fileNames().size(); ++file)
+        for (int file = failingIndex; file < pictureFiles().size(); ++file)
             QVERIFY2(
                 colour != fileColour(file),
-                qPrintable(QStringLiteral("slot %1 shows %2").arg(code).arg(fileNames().at(file))));
+                qPrintable(
+                    QStringLiteral("slot %1 shows %2").arg(code).arg(pictureFiles().at(file))));
     }
 
     if (slotsAtThrow == SlotsAtThrow::AllEmpty) {

@@ -3,6 +3,7 @@
 // picker above the cells takes their pointer events, and that no grid is
 // built when a picture is missing.
 
+#include <Fixtures.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Picture.h>
@@ -23,6 +24,8 @@
 
 #include <cstring>
 #include <memory>
+
+using namespace Fixtures;
 
 namespace {
 
@@ -57,11 +60,6 @@ QByteArray fixtureLayout()
     return bytes;
 }
 
-QByteArray store()
-{
-    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
-}
-
 QString hoverCaption(int tile, const char *object)
 {
     return QString::fromUtf8("Varnik's Q9 Special Stage Editor - Currently on tile number %1, "
@@ -73,17 +71,6 @@ QString hoverCaption(int tile, const char *object)
 QPoint centreOf(int tile)
 {
     return TileGeometry::tileRect(tile).center();
-}
-
-const QStringList &pictureFiles()
-{
-    static const QStringList names = {
-        "qmark.bmp",     "block.bmp",    "bumprlarge.bmp", "goal.bmp",       "1up.bmp",
-        "up.bmp",        "down.bmp",     "rblock.bmp",     "roundblock.bmp", "glass.bmp",
-        "glass2.bmp",    "glass3.bmp",   "glass4.bmp",     "ring.bmp",       "emerald1.bmp",
-        "emerald2.bmp",  "emerald3.bmp", "emerald4.bmp",   "emerald5.bmp",   "emerald6.bmp",
-        "ghostblock.bmp"};
-    return names;
 }
 
 } // namespace
@@ -551,19 +538,12 @@ void TestTileGrid::gridNotBuiltAfterPictureFailure()
         missing ? QStringLiteral("Cannot open the picture file \"%1\".").arg(path)
                 : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(path);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QLatin1String(ChildExpectedError), error);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, {QStringLiteral("childWithoutPicture")});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    const bool finished = child.waitForFinished(120000);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(finished, qPrintable(output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(output));
+    const ChildRun child = runChild(program, {QStringLiteral("childWithoutPicture")},
+                                    {{QString::fromLatin1(ChildExpectedError), error}});
+    const QString &output = child.output;
+    QVERIFY2(child.started, qPrintable(child.error));
+    QVERIFY2(child.finished, qPrintable(output));
+    QVERIFY2(child.exitStatus == QProcess::NormalExit && child.exitCode == 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("PASS   : TestTileGrid::childWithoutPicture()")),
              qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("error box: ") + error), qPrintable(output));
