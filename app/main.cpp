@@ -6,9 +6,13 @@
 
 #include <memory>
 
-int main(int argc, char *argv[])
+int main(int, char *argv[])
 {
-    Application application(argc, argv);
+    // The command line is ignored, Qt's own options too: only the program's
+    // name reaches the application object. Qt keeps these for its lifetime.
+    static int qtArgc = 1;
+    static char *qtArgv[] = {argv[0], nullptr};
+    Application application(qtArgc, qtArgv);
     try {
         // The title stays the application's name, not its display name: Qt
         // would append a display name to every window caption.

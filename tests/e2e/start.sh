@@ -36,6 +36,15 @@ done
 expect_exit 255
 expect_files_untouched
 
+say "--- Qt's own options on the command line are ignored too"
+# Were "-platform offscreen" taken, no window would ever reach this display.
+start_app "$FILES" -platform offscreen -reverse "$FILES/argument.bin"
+dialog=$(wait_window Open DIALOG)
+focus "$dialog"
+xdotool key Escape
+expect_exit 255
+expect_files_untouched
+
 say "--- a name that does not exist, without extension"
 start_app "$FILES" "$FILES/argument.bin"
 type_in_dialog Open fresh
