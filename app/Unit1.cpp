@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ErrorBox.h"
+#include "FrameFitter.h"
 #include "LayoutFileDialog.h"
 
 #include <Exception.h>
@@ -20,7 +21,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Form1 = this;
     setupUi(this);
     // A top-level window's place is not part of what the designer stores.
+    // Qt places the frame there; the designed size is the frame's too.
     move(99, 196);
+    new FrameFitter(this);
 
     // The picker starts on its first entry, so that what it shows is what a
     // click places; the lookup list starts with no entry, like the design.

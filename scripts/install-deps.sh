@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
 for arg in "$@"; do
     case "$arg" in
-        --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file libx11-dev python3 imagemagick) ;;
+        --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file libx11-dev python3 imagemagick openbox) ;;
         --bench) packages+=(xvfb x11-utils valgrind) ;;
         *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
     esac

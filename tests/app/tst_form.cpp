@@ -320,10 +320,13 @@ private slots:
                  qPrintable(QDebug::toString(icon.availableSizes())));
         QVERIFY(!icon.pixmap(32, 32).isNull());
 
+        // The designed place and size are the frame's: once the platform has
+        // framed the shown window, the window fits itself into them.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->pos(), QPoint(99, 196));
-        QCOMPARE(form->size(), QSize(870, 500));
+        QTRY_COMPARE(form->frameGeometry(), QRect(99, 196, 870, 500));
+        QVERIFY(form->size().width() < 870 && form->size().height() < 500);
     }
 
     void menuDesign()
