@@ -21,12 +21,10 @@ QString LookupLabel(QComboBox *lookup, int code)
     return lookup->currentText();
 }
 
-PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker)
-    : QObject(picker), m_picker(picker), m_lastIndex(picker->currentIndex())
+PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker) : QObject(picker), m_picker(picker)
 {
     if (QLineEdit *edit = picker->lineEdit())
         connect(edit, &QLineEdit::textEdited, this, &PickerSelectionKeeper::textEdited);
-    connect(picker, &QComboBox::currentIndexChanged, this, &PickerSelectionKeeper::indexChanged);
 }
 
 void PickerSelectionKeeper::textEdited(const QString &text)
@@ -34,22 +32,6 @@ void PickerSelectionKeeper::textEdited(const QString &text)
     const int index = m_picker->findText(text, Qt::MatchExactly);
     if (index >= 0 && index != m_picker->currentIndex())
         m_picker->setCurrentIndex(index);
-}
-
-void PickerSelectionKeeper::indexChanged(int index)
-{
-    if (index >= 0) {
-        m_lastIndex = index;
-        return;
-    }
-    // Qt drops the selection in some edits; take the last entry back without
-    // touching the text being typed.
-    if (m_lastIndex >= 0 && m_lastIndex < m_picker->count()) {
-        const QString text = m_picker->currentText();
-        m_picker->setCurrentIndex(m_lastIndex);
-        if (m_picker->isEditable())
-            m_picker->setEditText(text);
-    }
 }
 
 FixedRowHeightDelegate::FixedRowHeightDelegate(int rowHeight, QObject *parent)

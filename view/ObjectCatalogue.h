@@ -15,8 +15,9 @@ int PickerIndex(const QComboBox *picker);
 QString LookupLabel(QComboBox *lookup, int code);
 
 // Keeps an editable picker on a real entry: typed text that names an entry
-// selects it, and any other text leaves the entry last selected, so that what
-// a click places is always one of the named objects.
+// selects it. Any other text leaves the entry last selected (Qt's editable
+// combo box never drops its selection for typed text), so that what a click
+// places is always one of the named objects.
 class PickerSelectionKeeper : public QObject
 {
     Q_OBJECT
@@ -26,10 +27,8 @@ public:
 
 private:
     void textEdited(const QString &text);
-    void indexChanged(int index);
 
     QComboBox *m_picker;
-    int m_lastIndex;
 };
 
 // Gives every row of a drop-down list one fixed height.
