@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "LayoutFile.h"
 
-// Number of tiles in a layout: 64 rows of 64 tiles, one byte each.
-constexpr int LayoutSize = 4096;
+#include <string>
 
 // The layout store: one for the whole process, every code 0 at start.
 // Tile i is row i / 64, column i % 64.
-extern std::uint8_t Layout[LayoutSize];
+extern LayoutBytes Layout;
 
 // Fills Layout from the first bytes of the file at path, at most 4096 of them.
 // Never creates the file and reports nothing: a file that cannot be opened
@@ -16,8 +14,6 @@ extern std::uint8_t Layout[LayoutSize];
 // after the last byte read as they were. The file is closed on return.
 void ReadLayoutFile(const std::string &path);
 
-// Writes the 4096 codes of Layout to the file at path, creating it if needed.
+// Writes the 4096 codes of Layout to the file at path, as saveLayout does.
 // Returns true only when every byte reached the disk and the file is in place.
-// The old content is replaced in one step, so a failure (or a crash) leaves
-// the target exactly as it was and no temporary file behind.
 bool WriteLayoutFile(const std::string &path);

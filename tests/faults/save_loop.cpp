@@ -19,12 +19,12 @@ int main(int argc, char **argv)
     if (::write(STDOUT_FILENO, "r", 1) != 1)
         return 65;
     for (;;) {
-        std::memcpy(Layout, a.data(), LayoutSize);
+        Layout = a;
         if (!WriteLayoutFile(argv[1]))
             return 66;
         if (::write(STDOUT_FILENO, "a", 1) != 1)
             return 65;
-        std::memcpy(Layout, b.data(), LayoutSize);
+        Layout = b;
         if (!WriteLayoutFile(argv[1]))
             return 66;
         if (::write(STDOUT_FILENO, "b", 1) != 1)

@@ -68,7 +68,7 @@ void TestReadFaults::initTestCase()
 void TestReadFaults::init()
 {
     // As in a program just started.
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
 }
 
 void TestReadFaults::openLayout_data()

@@ -99,7 +99,7 @@ void TestSaveFaults::initTestCase()
 
 void TestSaveFaults::init()
 {
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
 }
 
 void TestSaveFaults::killedWhileSaving_data()

@@ -70,7 +70,7 @@ void TestSoak::randomInput()
     QFETCH(quint32, seed);
     qInfo("%d random events, seed %u (set Q9_FAULTS_SEED to repeat another)", Events, seed);
 
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("soak.bin"));

@@ -168,12 +168,12 @@ private:
 
 void TestLayoutStore::init()
 {
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
 }
 
 void TestLayoutStore::cleanup()
 {
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
 }
 
 // Without root, runs the current row again in a new user namespace, where the

@@ -22,13 +22,13 @@ namespace Fixtures {
 
 QByteArray store()
 {
-    return QByteArray(reinterpret_cast<const char *>(Layout), LayoutSize);
+    return QByteArray(reinterpret_cast<const char *>(Layout.data()), LayoutSize);
 }
 
 void setStore(const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() == LayoutSize);
-    std::memcpy(Layout, bytes.constData(), LayoutSize);
+    std::memcpy(Layout.data(), bytes.constData(), LayoutSize);
 }
 
 const QStringList &pictureFiles()

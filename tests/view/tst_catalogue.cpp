@@ -153,7 +153,7 @@ void TestCatalogue::initTestCase()
 
 void TestCatalogue::init()
 {
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
     m_form = ModalDriver::createForm(m_dir.filePath(QStringLiteral("catalogue.bin")));
     QVERIFY(m_form);
     QVERIFY(ModalDriver::allAnswered());

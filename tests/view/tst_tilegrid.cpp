@@ -138,7 +138,7 @@ void TestTileGrid::cleanup()
 
 std::unique_ptr<TForm1> TestTileGrid::makeForm(bool shown)
 {
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
     auto form = ModalDriver::createForm(m_layoutPath);
     if (!form || !ModalDriver::allAnswered() || store() != fixtureLayout() || !form->Tiles[0])
         return nullptr;
@@ -561,7 +561,7 @@ void TestTileGrid::childWithoutPicture()
     auto box = std::make_shared<ModalDriver::BoxSeen>();
     ModalDriver::answerFileDialog(m_layoutPath);
     ModalDriver::answerMessageBox(box);
-    std::memset(Layout, 0, sizeof Layout);
+    Layout.fill(0);
     try {
         m_form = std::make_unique<TForm1>();
     } catch (...) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Number of tiles in a layout: 64 rows of 64 tiles, one byte each.
+constexpr int LayoutSize = 4096;
+
+// A whole layout: tile i is row i / 64, column i % 64, one object code each.
+// The file format is this array, byte for byte, with nothing around it.
+using LayoutBytes = std::array<std::uint8_t, LayoutSize>;
+
+// What reading a layout file found.
+struct ReadResult
+{
+    // Whether the file could be opened for reading; error says why not.
+    bool opened = false;
+    // How many of the layout's bytes came from the file, from tile 0 on.
+    std::size_t bytesRead = 0;
+    // Whether the file holds more than a layout's bytes; they are not read.
+    bool longer = false;
+    // errno of a failed open or read, 0 when there was none.
+    int error = 0;
+
+    // A file that is exactly one layout long, read without an error.
+    bool exact() const { return opened && error == 0 && bytesRead == LayoutSize && !longer; }
+};
+
+// Fills the first tiles of bytes with the first bytes of the file at path, at
+// most LayoutSize of them. Tiles after the last byte read keep what they held;
+// the file is never created and is closed on return.
+ReadResult readLayout(const std::string &path, LayoutBytes &bytes);
+
+// What saving a layout file did.
+struct SaveResult
+{
+    // errno of the step that failed, 0 when the file holds the new layout.
+    int error = 0;
+
+    bool ok() const { return error == 0; }
+    // The system's words for error.
+    std::string reason() const;
+};
+
+// Puts bytes in the file at path, creating it if needed. It succeeds only when
+// every byte reached the disk and the file is in place; the old content is
+// replaced in one step, so a failure (or a crash) leaves the target as it was.
+SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes);
