@@ -505,7 +505,8 @@ void TestPictures::cellDrawing()
     Picture picture, markerPicture;
     picture.LoadFromFile(picturePath);
     markerPicture.LoadFromFile(markerPath);
-    QCOMPARE(picture.image().size(), size);
+    // Only what a cell can show is kept: the picture's top-left 24 x 24 pixels.
+    QCOMPARE(picture.image().size(), size.boundedTo(QSize(24, 24)));
 
     // Three by three cells: the picture in the middle one, the marker in the
     // top-left one, the others empty.
