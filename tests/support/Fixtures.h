@@ -140,9 +140,10 @@ struct ChildRun
 
 // Runs program with arguments on the offscreen platform, with variables added
 // to this process's environment and in workingDirectory when one is given. A
-// child that has not ended after two minutes is killed.
+// child that has not ended after timeoutMs (two minutes unless told) is
+// killed.
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables,
-                  const QString &workingDirectory = QString());
+                  const QString &workingDirectory = QString(), int timeoutMs = 120000);
 
 } // namespace Fixtures
