@@ -1,7 +1,6 @@
 #include "Picture.h"
 
 #include "Exception.h"
-#include "TileGeometry.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -12,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+
+// What a tile cell shows of its picture: the top-left 24 x 24 pixels.
+constexpr int KeptSide = 24;
 
 // The most pixels that a picture may have: 8192 x 8192. Qt decodes the whole
 // picture, at up to 4 bytes a pixel, before the cell's corner is cut from it,
@@ -163,6 +165,6 @@ void Picture::LoadFromFile(const QString &fileName)
     // corner; the rest is let go at once, so that large pictures cost no
     // more than small ones once loaded. Cells draw their pictures opaque,
     // and this format is the fastest to draw.
-    const QRect shown = QRect(0, 0, TileGeometry::TileSize, TileGeometry::TileSize) & image.rect();
+    const QRect shown = QRect(0, 0, KeptSide, KeptSide) & image.rect();
     m_image = image.copy(shown).convertToFormat(QImage::Format_RGB32);
 }
