@@ -70,10 +70,10 @@ wait_main
 locate_grid
 hover_tile 0
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}0, which is object n${ORDINAL} 39(27 - GOAL)" ] ||
-    fail "tile 0 of stage: '$HOVER_CAPTION'"
+    fail_test "tile 0 of stage: '$HOVER_CAPTION'"
 hover_tile 1101
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}1101, which is object n${ORDINAL} 58(3A - Ring)" ] ||
-    fail "tile 1101 of stage: '$HOVER_CAPTION'"
+    fail_test "tile 1101 of stage: '$HOVER_CAPTION'"
 screenshot reads-large-pictures
 # Each tile shows its picture's top-left corner.
 for check in "200 3" "1101 13"; do
@@ -82,14 +82,14 @@ for check in "200 3" "1101 13"; do
     corner=$(screen_colour $((TX - 12 + 3)) $((TY - 12 + 3)))
     rest=$(screen_colour $((TX - 12 + 20)) $((TY - 12 + 20)))
     [ "$corner" = "$(large_colour "$file" 1)" ] && [ "$rest" = "$(large_colour "$file" 2)" ] ||
-        fail "tile $tile shows $corner and $rest, expected $(large_colour "$file" 1) and $(large_colour "$file" 2)"
+        fail_test "tile $tile shows $corner and $rest, expected $(large_colour "$file" 1) and $(large_colour "$file" 2)"
 done
 peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$APP_PID/status")
 say "peak memory of the program (VmHWM): $peak KiB"
-[ -n "$peak" ] && ((peak < 200 * 1024)) || fail "peak memory $peak KiB, limit 204800 KiB"
+[ -n "$peak" ] && ((peak < 200 * 1024)) || fail_test "peak memory $peak KiB, limit 204800 KiB"
 # Nothing was made: no stage.bin beside stage.
 expect_listing "$FILES" stage
-cmp -s "$FILES/stage" "$WORK/stage.expected" || fail "stage was changed"
+cmp -s "$FILES/stage" "$WORK/stage.expected" || fail_test "stage was changed"
 close_window "$MAIN"
 expect_exit 0
 APP=$program
@@ -106,10 +106,10 @@ wait_main
 locate_grid
 hover_tile 2
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}2, which is object n${ORDINAL} 58(3A - Ring)" ] ||
-    fail "tile 2 of the pipe: '$HOVER_CAPTION'"
+    fail_test "tile 2 of the pipe: '$HOVER_CAPTION'"
 hover_tile 3
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}3, which is object n${ORDINAL} 0(0 - Empty Tile)" ] ||
-    fail "tile 3 of the pipe: '$HOVER_CAPTION'"
+    fail_test "tile 3 of the pipe: '$HOVER_CAPTION'"
 close_window "$MAIN"
 expect_exit 0
 exec 3>&-
