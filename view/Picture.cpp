@@ -91,13 +91,18 @@ HeaderCheck checkBitmapHeader(QFile &file)
 
 // Opens fileName for reading without waiting: only a plain file is taken, as
 // a named pipe, a device or a socket could hold the open or the read forever.
+// What the name is, is asked before the open, so that no device is opened (an
+// open alone can act on one); the open itself does not wait either, and what
+// it opened is checked again, in case the name was replaced in between.
 bool openPlainFile(QFile &file, const QString &fileName)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
