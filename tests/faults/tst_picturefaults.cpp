@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
@@ -441,12 +442,15 @@ void TestPictureFaults::brokenPicture()
     const qint64 memoryLimitKiB =
         MemoryLimitKiB + (damage == Damage::Rgb8000 ? qint64(8000) * 8000 * 4 / 1024 : 0);
 
+    QElapsedTimer timer;
+    timer.start();
     const ChildRun child =
         pictures.run("pictureChild", message,
                      {{QString::fromLatin1(ChildGenerated),
                        outcomeOf(damage) == Outcome::Loads ? damaged.join(u',') : QString()},
                       {QString::fromLatin1(ChildMemoryLimit), QString::number(memoryLimitKiB)}},
                      notPlain(damage) ? NotPlainTimeLimitMs : 120000);
+    qInfo("the copy ended after %lld ms", timer.elapsed());
     QCOMPARE(childFailure(child, "TestPictureFaults", "pictureChild"), QString());
 }
 
