@@ -1,5 +1,6 @@
 #include "LayoutFileDialog.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 
 LayoutFileDialog::LayoutFileDialog(QWidget *parent, AcceptMode mode, const QStringList &filters)
@@ -35,6 +36,23 @@ bool LayoutFileDialog::Execute()
     const QStringList files = selectedFiles();
     if (files.isEmpty() || files.first().isEmpty())
         return false;
-    m_fileName = files.first();
+    m_fileName = acceptMode() == AcceptOpen ? existingWithoutSuffix(files.first()) : files.first();
     return true;
+}
+
+QString LayoutFileDialog::existingWithoutSuffix(const QString &chosen)
+{
+    // The names as typed, before the dialog added its extension.
+    const QString suffix = defaultSuffix();
+    setDefaultSuffix(QString());
+    const QStringList typed = selectedFiles();
+    setDefaultSuffix(suffix);
+    if (typed.isEmpty() || typed.first() == chosen)
+        return chosen; // the name was taken as it stands
+    const QFileInfo withSuffix(chosen), asTyped(typed.first());
+    // A file with the extension wins, a link that leads nowhere too; and a
+    // name that names nothing stays a new layout with the extension.
+    if (withSuffix.exists() || withSuffix.isSymLink() || !asTyped.exists() || asTyped.isDir())
+        return chosen;
+    return typed.first();
 }

@@ -17,5 +17,10 @@ public:
     const QString &FileName() const { return m_fileName; }
 
 private:
+    // The dialog adds its extension to a typed name that has none. When
+    // opening, an existing file of the name as typed is meant instead, unless
+    // a file of that name with the extension exists too.
+    QString existingWithoutSuffix(const QString &chosen);
+
     QString m_fileName;
 };

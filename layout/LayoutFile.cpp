@@ -110,7 +110,12 @@ std::string SaveResult::reason() const
 ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
 {
     ReadResult result;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Without O_NONBLOCK a named pipe with no writer, or a terminal, would
+    // hold the open or a read until someone else acts. With it a pipe,
+    // socket or terminal gives what it holds at once, and the rest of the
+    // layout is read as if the file had ended there; a plain file reads as
+    // ever.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
         result.error = errno;
         return result;
@@ -121,7 +126,9 @@ ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
         const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) // a read error, such as a folder's
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return result; // nothing more for now: as short as a short file
+        if (got < 0)       // a read error, such as a folder's
             result.error = errno;
         if (got <= 0)
             return result;
@@ -133,6 +140,7 @@ ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
     do {
         got = ::read(file.get(), &extra, 1);
     } while (got < 0 && errno == EINTR);
+    // A pipe with nothing more waiting (EAGAIN) is not known to be longer.
     result.longer = got > 0;
     return result;
 }

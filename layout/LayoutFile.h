@@ -30,7 +30,9 @@ struct ReadResult
 
 // Fills the first tiles of bytes with the first bytes of the file at path, at
 // most LayoutSize of them. Tiles after the last byte read keep what they held;
-// the file is never created and is closed on return.
+// the file is never created and is closed on return. It never waits: a pipe,
+// socket or terminal gives the bytes it holds at that moment, like a file
+// that ends there.
 ReadResult readLayout(const std::string &path, LayoutBytes &bytes);
 
 // What saving a layout file did.

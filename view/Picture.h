@@ -4,12 +4,15 @@
 #include <QString>
 
 // An image held in memory, loaded from a file whose extension names its kind.
+// Only what a tile cell can show is kept: the top-left 24 x 24 pixels.
 class Picture
 {
 public:
     // Reads the whole file into a new image of the kind registered for the
-    // file name's extension. Throws Exception when the file cannot be opened
-    // or holds no valid image of that kind; the picture then keeps what it had.
+    // file name's extension and keeps its top-left 24 x 24 pixels (all of a
+    // smaller picture). Throws Exception when the file cannot be opened or is
+    // no plain file, holds no valid image of that kind, or has more pixels
+    // than the reader takes; the picture then keeps what it had.
     void LoadFromFile(const QString &fileName);
 
     bool isEmpty() const { return m_image.isNull(); }

@@ -1,24 +1,35 @@
-// Missing and broken tile pictures. The program loads them from its own
-// folder, so each case copies this test program into a folder of its own
-// with the pictures as the case wants them, and runs the copy's child case
-// there, which opens the real window and answers what it shows.
+// Missing, broken, odd and large tile pictures. The program loads them from
+// its own folder, so each case copies this test program into a folder of its
+// own with the pictures as the case wants them, and runs the copy's child
+// case there, which opens the real window, answers what it shows and tells
+// its peak memory. A picture that is a pipe, a device or a socket gets 10 s,
+// so that a load that waits shows as a failure rather than a hung suite.
 
 #include "FaultFixtures.h"
 
 #include <BrokenPictures.h>
 #include <ModalDriver.h>
+#include <Picture.h>
 #include <Unit1.h>
 #include <WindowTest.h>
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Faults;
 using namespace Fixtures;
@@ -26,7 +37,12 @@ using namespace ModalDriver;
 
 namespace {
 
+// The pictures that the parent drew large, whose kept corner the child checks,
+// separated by commas, and the peak memory that the child may reach.
+constexpr char ChildGenerated[] = "Q9_PICTURE_CHILD_GENERATED";
+constexpr char ChildMemoryLimit[] = "Q9_PICTURE_CHILD_MEMORY_KIB";
 constexpr qint64 MemoryLimitKiB = 200 * 1024;
+constexpr int NotPlainTimeLimitMs = 10000;
 
 enum class Damage {
     Missing,
@@ -36,7 +52,60 @@ enum class Damage {
     RandomBytes,
     Png,
     HugeHeader,
-    HugeCompressedHeader
+    HugeCompressedHeader,
+    // No plain file.
+    NamedPipe,
+    NamedPipeWithWriter,
+    LinkToDevice,
+    LinkToStdin,
+    Socket,
+    // Valid pictures, drawn large.
+    Rle5700,
+    Rle8000,
+    Rgb8000,
+    Rle8192,
+    Rle8193
+};
+
+enum class Outcome { CannotOpen, NoValidBitmap, TooLarge, Loads };
+
+Outcome outcomeOf(Damage damage)
+{
+    switch (damage) {
+    case Damage::Missing:
+    case Damage::NamedPipe:
+    case Damage::NamedPipeWithWriter:
+    case Damage::LinkToDevice:
+    case Damage::LinkToStdin:
+    case Damage::Socket:
+        return Outcome::CannotOpen;
+    case Damage::HugeCompressedHeader:
+    case Damage::Rle8193:
+        return Outcome::TooLarge;
+    case Damage::Rle5700:
+    case Damage::Rle8000:
+    case Damage::Rgb8000:
+    case Damage::Rle8192:
+        return Outcome::Loads;
+    default:
+        return Outcome::NoValidBitmap;
+    }
+}
+
+bool notPlain(Damage damage)
+{
+    return outcomeOf(damage) == Outcome::CannotOpen && damage != Damage::Missing;
+}
+
+// Closes a descriptor at the end of the scope.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 void putLittleEndian(QByteArray &bytes, quint32 value, int size)
@@ -71,6 +140,99 @@ QByteArray hugeBitmap(bool compressed)
     putLittleEndian(bytes, 0, 4);
     bytes += QByteArray(int(palette), '\x40');
     return bytes + pixels;
+}
+
+// The colours of a large picture drawn for file index file: 1 in the top-left
+// 12 x 12, 2 in the rest of the top-left 24 x 24, 3 everywhere else, so that
+// a shifted, flipped or uncut corner shows.
+QRgb largeColour(int file, int part)
+{
+    return qRgb((file * 37 + part * 80) % 256, (file * 11 + part * 50) % 256,
+                (200 + file * 5 + part * 30) % 256);
+}
+
+int partAt(int x, int y)
+{
+    if (x < 12 && y < 12)
+        return 1;
+    return x < 24 && y < 24 ? 2 : 3;
+}
+
+QByteArray bitmapHeader(int width, int height, int bitsPerPixel, int compression,
+                        quint32 paletteSize, quint32 pixelBytes)
+{
+    const quint32 dataOffset = 14 + 40 + paletteSize * 4;
+    QByteArray bytes("BM");
+    putLittleEndian(bytes, dataOffset + pixelBytes, 4);
+    putLittleEndian(bytes, 0, 4);
+    putLittleEndian(bytes, dataOffset, 4);
+    putLittleEndian(bytes, 40, 4);
+    putLittleEndian(bytes, quint32(width), 4);
+    putLittleEndian(bytes, quint32(height), 4);
+    putLittleEndian(bytes, 1, 2);
+    putLittleEndian(bytes, quint32(bitsPerPixel), 2);
+    putLittleEndian(bytes, quint32(compression), 4);
+    putLittleEndian(bytes, pixelBytes, 4);
+    putLittleEndian(bytes, 2835, 4);
+    putLittleEndian(bytes, 2835, 4);
+    putLittleEndian(bytes, paletteSize, 4);
+    putLittleEndian(bytes, 0, 4);
+    return bytes;
+}
+
+// A valid run-length coded 8-bit bitmap of width x height pixels: a few
+// hundred KiB even when it is thousands of pixels wide and high.
+QByteArray largeRleBitmap(int width, int height, int file)
+{
+    const auto runs = [width](std::initializer_list<std::pair<int, int>> parts) {
+        QByteArray row;
+        int left = width;
+        for (auto [count, index] : parts) {
+            count = qMin(count < 0 ? left : count, left);
+            left -= count;
+            for (; count > 0; count -= 255)
+                row += char(qMin(count, 255)) + QByteArray(1, char(index));
+        }
+        return row + QByteArray("\0\0", 2); // end of the row
+    };
+    const QByteArray topRow = runs({{12, 1}, {12, 2}, {-1, 3}});
+    const QByteArray upperRow = runs({{24, 2}, {-1, 3}});
+    const QByteArray otherRow = runs({{-1, 3}});
+    QByteArray pixels;
+    // Rows run from the bottom up.
+    for (int y = height - 1; y >= 0; --y)
+        pixels += y < 12 ? topRow : y < 24 ? upperRow : otherRow;
+    pixels += QByteArray("\0\1", 2); // end of the picture
+    QByteArray bytes = bitmapHeader(width, height, 8, 1, 256, quint32(pixels.size()));
+    for (int index = 0; index < 256; ++index)
+        putLittleEndian(bytes, index >= 1 && index <= 3 ? largeColour(file, index) & 0xFFFFFF : 0,
+                        4);
+    return bytes + pixels;
+}
+
+// A valid uncompressed 24-bit bitmap of width x height pixels, written as a
+// sparse file: only the rows of the top-left corner take room on disk, the
+// other pixels are 0.
+bool writeLargeRgbBitmap(const QString &path, int width, int height, int file)
+{
+    const qint64 rowBytes = (qint64(width) * 3 + 3) / 4 * 4;
+    const QByteArray header = bitmapHeader(width, height, 24, 0, 0, quint32(rowBytes * height));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(header) != header.size() ||
+        !out.resize(header.size() + rowBytes * height))
+        return false;
+    for (int y = 0; y < 24; ++y) {
+        QByteArray row;
+        for (int x = 0; x < 24; ++x) {
+            const QRgb colour = largeColour(file, partAt(x, y));
+            row += char(qBlue(colour));
+            row += char(qGreen(colour));
+            row += char(qRed(colour));
+        }
+        if (!out.seek(header.size() + (height - 1 - y) * rowBytes) || out.write(row) != row.size())
+            return false;
+    }
+    return out.flush();
 }
 
 QByteArray pngPicture()
@@ -124,6 +286,29 @@ void TestPictureFaults::brokenPicture_data()
         << QStringLiteral("block.bmp") << Damage::HugeHeader;
     QTest::newRow("emerald3.bmp claims 60000 x 60000 run-length coded pixels")
         << QStringLiteral("emerald3.bmp") << Damage::HugeCompressedHeader;
+
+    // No plain file: the load would wait for a writer or read for ever.
+    QTest::newRow("ring.bmp is a named pipe nobody writes")
+        << QStringLiteral("ring.bmp") << Damage::NamedPipe;
+    QTest::newRow("qmark.bmp is a named pipe, writer open with a bitmap header waiting")
+        << QStringLiteral("qmark.bmp") << Damage::NamedPipeWithWriter;
+    QTest::newRow("up.bmp is a link to /dev/zero")
+        << QStringLiteral("up.bmp") << Damage::LinkToDevice;
+    QTest::newRow("glass.bmp is a link to /dev/stdin, a pipe nobody writes")
+        << QStringLiteral("glass.bmp") << Damage::LinkToStdin;
+    QTest::newRow("emerald4.bmp is a socket") << QStringLiteral("emerald4.bmp") << Damage::Socket;
+
+    // Valid large pictures load, and only their cells' corners stay in memory.
+    QTest::newRow("all 21 pictures 5700 x 5700, run-length coded")
+        << QStringLiteral("*") << Damage::Rle5700;
+    QTest::newRow("goal.bmp 8000 x 8000, run-length coded")
+        << QStringLiteral("goal.bmp") << Damage::Rle8000;
+    QTest::newRow("ring.bmp 8000 x 8000, 24 bits a pixel")
+        << QStringLiteral("ring.bmp") << Damage::Rgb8000;
+    QTest::newRow("block.bmp 8192 x 8192, run-length coded")
+        << QStringLiteral("block.bmp") << Damage::Rle8192;
+    QTest::newRow("emerald5.bmp 8193 x 8192, run-length coded")
+        << QStringLiteral("emerald5.bmp") << Damage::Rle8193;
 }
 
 void TestPictureFaults::brokenPicture()
@@ -142,11 +327,18 @@ void TestPictureFaults::brokenPicture()
     BrokenPictures::PictureFolder pictures;
     QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
     const QString folder = pictures.folder();
-    QVERIFY(pictures.remove(picture));
+    const QStringList damaged = picture == u"*" ? pictureFiles() : QStringList{picture};
+    for (const QString &name : damaged)
+        QVERIFY(pictures.remove(name));
 
+    // The first picture that the program loads of those damaged.
+    picture = damaged.first();
+    const QString target = pictures.pathOf(picture);
     const QByteArray good = fileBytes(programFolder.filePath(picture));
     QVERIFY(good.startsWith("BM") && good.size() > 100);
     const quint32 seed = Faults::seed(0xB17E5);
+    Descriptor writer, server;
+    qint64 largestFile = 0;
     switch (damage) {
     case Damage::Missing:
         break;
@@ -172,17 +364,93 @@ void TestPictureFaults::brokenPicture()
     case Damage::HugeCompressedHeader:
         QVERIFY(pictures.put(picture, hugeBitmap(true)));
         break;
+    case Damage::NamedPipe:
+        QVERIFY(::mkfifo(encoded(target).constData(), 0644) == 0);
+        break;
+    case Damage::NamedPipeWithWriter:
+        QVERIFY(::mkfifo(encoded(target).constData(), 0644) == 0);
+        // Open for reading too, so that this open does not wait; the pipe
+        // never ends while it is held.
+        writer.fd = ::open(encoded(target).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(writer.fd >= 0);
+        QCOMPARE(::write(writer.fd, good.constData(), 54), ssize_t(54));
+        break;
+    case Damage::LinkToDevice:
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
+        break;
+    case Damage::LinkToStdin:
+        // The child's standard input is a pipe that QProcess holds open.
+        QVERIFY(QFile::link(QStringLiteral("/dev/stdin"), target));
+        break;
+    case Damage::Socket: {
+        server.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(server.fd >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = encoded(target);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(server.fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        break;
     }
+    case Damage::Rle5700:
+    case Damage::Rle8000:
+    case Damage::Rle8192:
+    case Damage::Rle8193: {
+        const QSize size = damage == Damage::Rle5700   ? QSize(5700, 5700)
+                           : damage == Damage::Rle8000 ? QSize(8000, 8000)
+                           : damage == Damage::Rle8192 ? QSize(8192, 8192)
+                                                       : QSize(8193, 8192);
+        for (const QString &name : damaged) {
+            const QByteArray bytes =
+                largeRleBitmap(size.width(), size.height(), int(pictureFiles().indexOf(name)));
+            largestFile = qMax(largestFile, qint64(bytes.size()));
+            QVERIFY(pictures.put(name, bytes));
+        }
+        break;
+    }
+    case Damage::Rgb8000:
+        QVERIFY(writeLargeRgbBitmap(target, 8000, 8000, int(pictureFiles().indexOf(picture))));
+        largestFile = QFileInfo(target).size();
+        break;
+    }
+
+    if (largestFile > 0)
+        qInfo("largest picture file: %lld bytes", largestFile);
 
     // The program's folder ends with a separator and each name begins with
     // one, so the name that the box shows holds a doubled separator.
     const QString shown = folder + QStringLiteral("//") + picture;
-    const QString message =
-        damage == Damage::Missing
-            ? QStringLiteral("Cannot open the picture file \"%1\".").arg(shown)
-            : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(shown);
+    QString message;
+    switch (outcomeOf(damage)) {
+    case Outcome::CannotOpen:
+        message = QStringLiteral("Cannot open the picture file \"%1\".").arg(shown);
+        break;
+    case Outcome::NoValidBitmap:
+        message = QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(shown);
+        break;
+    case Outcome::TooLarge:
+        message = QStringLiteral("The picture file \"%1\" is too large: it has more than 8192 x "
+                                 "8192 pixels.")
+                      .arg(shown);
+        break;
+    case Outcome::Loads:
+        break;
+    }
+    // Qt decodes a whole picture before its corner is cut, 4 bytes a pixel
+    // at 24 bits; that one picture may take its room for a moment.
+    const qint64 memoryLimitKiB =
+        MemoryLimitKiB + (damage == Damage::Rgb8000 ? qint64(8000) * 8000 * 4 / 1024 : 0);
 
-    const ChildRun child = pictures.run("pictureChild", message);
+    QElapsedTimer timer;
+    timer.start();
+    const ChildRun child =
+        pictures.run("pictureChild", message,
+                     {{QString::fromLatin1(ChildGenerated),
+                       outcomeOf(damage) == Outcome::Loads ? damaged.join(u',') : QString()},
+                      {QString::fromLatin1(ChildMemoryLimit), QString::number(memoryLimitKiB)}},
+                     notPlain(damage) ? NotPlainTimeLimitMs : 120000);
+    qInfo("the copy ended after %lld ms", timer.elapsed());
     QCOMPARE(childFailure(child, "TestPictureFaults", "pictureChild"), QString());
 }
 
@@ -192,6 +460,7 @@ void TestPictureFaults::pictureChild()
     if (!BrokenPictures::inCopy())
         QSKIP("checks the copy that brokenPicture runs beside the pictures it broke: here "
               "every picture is good");
+    // The one box's text, or empty when no box may open.
     const QString expected = BrokenPictures::expectation();
 
     ModalGuard guard;
@@ -218,16 +487,55 @@ void TestPictureFaults::pictureChild()
     QTRY_VERIFY(queuedRan && !QApplication::activeModalWidget());
 
     const qint64 peak = statusKiB("VmHWM");
-    qInfo("boxes: %lld; memory peak (VmHWM): %lld KiB", qint64(boxes->size()), peak);
+    const qint64 limit = qEnvironmentVariable(ChildMemoryLimit).toLongLong();
+    qInfo("boxes: %lld; memory peak (VmHWM): %lld KiB, limit %lld KiB", qint64(boxes->size()), peak,
+          limit);
     for (const Box &box : std::as_const(*boxes))
         qInfo("box \"%s\", icon %d: %s", qPrintable(box.caption), box.icon, qPrintable(box.text));
-    QCOMPARE(boxes->size(), 1);
-    QCOMPARE(boxes->first().text, expected);
-    QCOMPARE(boxes->first().icon, int(QMessageBox::Critical));
-    QCOMPARE(boxes->first().caption, QLatin1String(ExpectedTitle));
+    if (expected.isEmpty()) {
+        QCOMPARE(boxes->size(), 0);
+    } else {
+        QCOMPARE(boxes->size(), 1);
+        QCOMPARE(boxes->first().text, expected);
+        QCOMPARE(boxes->first().icon, int(QMessageBox::Critical));
+        QCOMPARE(boxes->first().caption, QLatin1String(ExpectedTitle));
+    }
     QVERIFY2(guard.unexpected().isEmpty(), qPrintable(guard.unexpected().join(u'\n')));
+
+    // A code that shows each picture file, in the order of loading.
+    static const int codeOf[21] = {38, 1,  37, 39, 40, 41, 42, 43, 44, 45, 46,
+                                   47, 48, 58, 59, 60, 61, 62, 63, 64, 65};
+    const QStringList generated =
+        qEnvironmentVariable(ChildGenerated).split(u',', Qt::SkipEmptyParts);
+    for (const QString &name : generated) {
+        const int file = int(pictureFiles().indexOf(name));
+        QVERIFY2(file >= 0, qPrintable(name));
+        const Picture *picture = form->TilePictures[codeOf[file]];
+        QVERIFY2(picture && !picture->isEmpty(), qPrintable(name));
+        // Only the corner that a cell shows is kept.
+        QCOMPARE(picture->image().size(), QSize(24, 24));
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const QRgb seen = picture->image().pixel(x, y) | 0xFF000000;
+                const QRgb wanted = largeColour(file, partAt(x, y)) | 0xFF000000;
+                if (seen != wanted)
+                    QFAIL(qPrintable(QStringLiteral("%1: pixel (%2, %3) is #%4, expected #%5")
+                                         .arg(name)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(seen & 0xFFFFFF, 6, 16, QChar(u'0'))
+                                         .arg(wanted & 0xFFFFFF, 6, 16, QChar(u'0'))));
+            }
+        }
+    }
+
     QVERIFY(peak > 0);
-    QVERIFY2(peak < MemoryLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(peak)));
+    if (underAddressSanitizer() && !generated.isEmpty()) {
+        // Its quarantine keeps each freed decode resident on purpose.
+        qInfo("memory peak not bounded under AddressSanitizer");
+        return;
+    }
+    QVERIFY2(peak < limit, qPrintable(QStringLiteral("%1 KiB").arg(peak)));
 }
 
 QTEST_MAIN(TestPictureFaults)

@@ -1,6 +1,9 @@
 // Opening layout files that are short, long, odd or unreadable through the
 // real window: what the store and the tiles get, and that nothing on disk
-// changes until the user saves.
+// changes until the user saves. Pipes, terminals and sockets as the layout,
+// each in a child process that is given 10 s, so that a read that waits
+// shows as a failure rather than a hung suite. Names typed without an
+// extension in the open dialog and in Save As.
 
 #include "FaultFixtures.h"
 
@@ -12,8 +15,10 @@
 #include <Unit1.h>
 #include <WindowTest.h>
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +26,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace Fixtures;
@@ -30,6 +40,133 @@ namespace {
 
 enum class Kind { File, Folder, Missing };
 enum class Who { Current, Unprivileged, Root };
+
+// What a layout that is no plain file is: a named pipe in the folder, a
+// socket bound there, or a link to /dev/stdin with the child's standard
+// input a pipe, a terminal or a socket.
+enum class Source { NamedPipe, SocketFile, StdinPipe, StdinTerminal, StdinSocket };
+
+// Set for the child run of pipeLayout: the layout's path, the seed of the
+// bytes waiting in it and how many of them the store must get.
+constexpr char PipeChildPath[] = "Q9_PIPE_CHILD_PATH";
+constexpr char PipeChildSeed[] = "Q9_PIPE_CHILD_SEED";
+constexpr char PipeChildDelivered[] = "Q9_PIPE_CHILD_DELIVERED";
+constexpr int PipeTimeLimitMs = 10000;
+
+// Closes a descriptor at the end of the scope.
+struct Descriptor
+{
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    void reset(int value = -1)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = value;
+    }
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+// A pseudo-terminal in raw mode, so that bytes typed reach its reader as they
+// stand. Its slave side is what the child gets as standard input.
+bool openTerminal(Descriptor &master, Descriptor &slave)
+{
+    master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.fd < 0 || ::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0)
+        return false;
+    const char *name = ::ptsname(master.fd);
+    if (!name)
+        return false;
+    slave.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    termios settings;
+    if (slave.fd < 0 || ::tcgetattr(slave.fd, &settings) != 0)
+        return false;
+    ::cfmakeraw(&settings);
+    return ::tcsetattr(slave.fd, TCSANOW, &settings) == 0;
+}
+
+// Waits until the terminal's reader has at least count bytes waiting: the
+// kernel hands typed bytes on to the reader's side a moment later.
+bool terminalHolds(int slave, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        int waiting = 0;
+        if (::ioctl(slave, FIONREAD, &waiting) != 0)
+            return false;
+        if (waiting >= count)
+            return true;
+        QTest::qSleep(5);
+    }
+    return false;
+}
+
+// A socket bound at path, listening, as a server leaves it.
+bool bindSocket(const QString &path, Descriptor &socket)
+{
+    socket.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = encoded(path);
+    if (socket.fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return ::bind(socket.fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+           ::listen(socket.fd, 1) == 0;
+}
+
+struct BoundedRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QString output;
+    qint64 elapsedMs = 0;
+};
+
+// Runs this program's function on the offscreen platform with input as its
+// standard input; killed when it has not ended within PipeTimeLimitMs.
+BoundedRun runWithInput(const QString &function, const QMap<QString, QString> &variables, int input)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // Runs in the child after QProcess has set up its channels.
+    child.setChildProcessModifier([input] {
+        if (input >= 0)
+            ::dup2(input, STDIN_FILENO);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    BoundedRun run;
+    run.finished = child.waitForStarted() && child.waitForFinished(PipeTimeLimitMs);
+    run.elapsedMs = timer.elapsed();
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    run.exitStatus = child.exitStatus();
+    run.exitCode = child.exitCode();
+    run.output = QString::fromLocal8Bit(child.readAll());
+    return run;
+}
+
+// Names typed in the open dialog and in Save As, and what exists beside them.
+enum class Typed { FullPath, BareName };
 
 // Builds the window with its open dialog answered by answer.
 std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
@@ -46,6 +183,8 @@ std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Who)
+Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(Typed)
 
 class TestReadFaults : public QObject
 {
@@ -58,6 +197,13 @@ private slots:
 
     void openLayout_data();
     void openLayout();
+
+    void pipeLayout_data();
+    void pipeLayout();
+    void pipeChild();
+
+    void nameWithoutExtension_data();
+    void nameWithoutExtension();
 
 private:
     std::optional<ModalGuard> m_guard;
@@ -193,6 +339,250 @@ void TestReadFaults::openLayout()
     const Snapshot after = snapshot(dir.path());
     qInfo("read %d of %d bytes; on disk:\n%s", delivered, size, qPrintable(describe(after)));
     QCOMPARE(differences(before, after), QString());
+}
+
+void TestReadFaults::pipeLayout_data()
+{
+    QTest::addColumn<Source>("source");
+    // Bytes waiting when the program opens the layout.
+    QTest::addColumn<int>("waiting");
+    // Whether a writer still holds the pipe, terminal or socket open, so that
+    // a read that waits for more would wait for ever.
+    QTest::addColumn<bool>("writerOpen");
+    QTest::addColumn<int>("delivered");
+
+    QTest::newRow("named pipe, nobody writing") << Source::NamedPipe << 0 << false << 0;
+    QTest::newRow("named pipe, writer open, nothing written")
+        << Source::NamedPipe << 0 << true << 0;
+    QTest::newRow("named pipe, writer open, 100 bytes waiting")
+        << Source::NamedPipe << 100 << true << 100;
+    QTest::newRow("named pipe, writer open, 5000 bytes waiting")
+        << Source::NamedPipe << 5000 << true << 4096;
+    QTest::newRow("socket in the folder") << Source::SocketFile << 0 << true << 0;
+    QTest::newRow("/dev/stdin behind a link: pipe, writer open, nothing written")
+        << Source::StdinPipe << 0 << true << 0;
+    QTest::newRow("/dev/stdin behind a link: pipe, writer open, 100 bytes waiting")
+        << Source::StdinPipe << 100 << true << 100;
+    QTest::newRow("/dev/stdin behind a link: pipe, 300 bytes, writer gone")
+        << Source::StdinPipe << 300 << false << 300;
+    QTest::newRow("/dev/stdin behind a link: terminal, nothing typed")
+        << Source::StdinTerminal << 0 << true << 0;
+    QTest::newRow("/dev/stdin behind a link: terminal, 100 bytes typed")
+        << Source::StdinTerminal << 100 << true << 100;
+    // A socket cannot be opened by name (ENXIO): nothing is read.
+    QTest::newRow("/dev/stdin behind a link: socket, 100 bytes waiting")
+        << Source::StdinSocket << 100 << true << 0;
+}
+
+void TestReadFaults::pipeLayout()
+{
+    QFETCH(Source, source);
+    QFETCH(int, waiting);
+    QFETCH(bool, writerOpen);
+    QFETCH(int, delivered);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const quint32 seed = quint32(waiting) * 7 + 11;
+    const QByteArray bytes = seededBytes(seed, waiting);
+    QString path = dir.filePath(QStringLiteral("layout.bin"));
+    // The writer's side, and what the child gets as standard input.
+    Descriptor writer, input, server;
+
+    switch (source) {
+    case Source::NamedPipe:
+        QVERIFY(::mkfifo(encoded(path).constData(), 0644) == 0);
+        if (writerOpen) {
+            // Open for reading too, so that the open does not wait and the
+            // bytes stay in the pipe until the child reads them.
+            writer.reset(::open(encoded(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            QVERIFY(writer.fd >= 0);
+            QVERIFY(writeAll(writer.fd, bytes));
+        }
+        break;
+    case Source::SocketFile:
+        QVERIFY(bindSocket(path, server));
+        break;
+    case Source::StdinPipe: {
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        input.reset(ends[0]);
+        writer.reset(ends[1]);
+        QVERIFY(writeAll(writer.fd, bytes));
+        break;
+    }
+    case Source::StdinTerminal:
+        QVERIFY(openTerminal(writer, input));
+        QVERIFY(writeAll(writer.fd, bytes));
+        QVERIFY(terminalHolds(input.fd, waiting));
+        break;
+    case Source::StdinSocket: {
+        int ends[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+        input.reset(ends[0]);
+        writer.reset(ends[1]);
+        QVERIFY(writeAll(writer.fd, bytes));
+        break;
+    }
+    }
+    if (source == Source::StdinPipe || source == Source::StdinTerminal ||
+        source == Source::StdinSocket) {
+        path = dir.filePath(QStringLiteral("stdin.bin"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/stdin"), path));
+    }
+    if (!writerOpen && source == Source::StdinPipe)
+        writer.reset();
+
+    const BoundedRun child =
+        runWithInput(QStringLiteral("pipeChild"),
+                     {{QString::fromLatin1(PipeChildPath), path},
+                      {QString::fromLatin1(PipeChildSeed), QString::number(seed)},
+                      {QString::fromLatin1(PipeChildDelivered), QString::number(delivered)}},
+                     input.fd);
+    for (const QString &line : child.output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")) ||
+            line.startsWith(QLatin1String("   ")))
+            qInfo("child: %s", qPrintable(line));
+    }
+    qInfo("the child ended after %lld ms (limit %d ms)", child.elapsedMs, PipeTimeLimitMs);
+    QVERIFY2(child.finished, qPrintable(QStringLiteral("the child hung:\n") + child.output));
+    QVERIFY2(child.exitStatus == QProcess::NormalExit && child.exitCode == 0 &&
+                 child.output.contains(QLatin1String("PASS   : TestReadFaults::pipeChild()")),
+             qPrintable(child.output));
+    if (source == Source::NamedPipe && writerOpen) {
+        // What the program did not take is still in the pipe.
+        QByteArray left(8192, '\0');
+        const ssize_t got = ::read(writer.fd, left.data(), size_t(left.size()));
+        QCOMPARE(qMax<qsizetype>(got, 0), bytes.size() - qMin(bytes.size(), qsizetype(4097)));
+    }
+}
+
+void TestReadFaults::pipeChild()
+{
+    // Run by pipeLayout in a child process of its own, whose standard input
+    // the parent chose.
+    if (!qEnvironmentVariableIsSet(PipeChildPath))
+        QSKIP("run by pipeLayout in a child process");
+    const QString path = qEnvironmentVariable(PipeChildPath);
+    const quint32 seed = qEnvironmentVariable(PipeChildSeed).toUInt();
+    const int delivered = qEnvironmentVariableIntValue(PipeChildDelivered);
+
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<TForm1> form = ModalDriver::createForm(path);
+    QVERIFY(form);
+    QVERIFY(ModalDriver::allAnswered());
+    QCOMPARE(form->FileName, path);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    qInfo("window shown %lld ms after the dialog opened", timer.elapsed());
+
+    QByteArray expected(LayoutSize, '\0');
+    expected.replace(0, delivered, seededBytes(seed, delivered));
+    QVERIFY2(store() == expected, difference(store(), expected).constData());
+    QCOMPARE(form->Surface->cells().size(), std::size_t(LayoutSize));
+    QCOMPARE(form->Tiles[LayoutSize - 1]->HelpContext(), qint16(LayoutSize - 1));
+}
+
+void TestReadFaults::nameWithoutExtension_data()
+{
+    // What lies in the folder beside the name "stage", what is typed, and
+    // which name the window then has. Every file holds a layout of its own.
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Typed>("how");
+    QTest::addColumn<QString>("opened");
+
+    const QString stage = QStringLiteral("stage");
+    const QString stageBin = QStringLiteral("stage.bin");
+    const auto full = Typed::FullPath;
+    QTest::newRow("only stage exists") << QStringList{stage} << stage << full << stage;
+    QTest::newRow("only stage exists, typed in the dialog's folder")
+        << QStringList{stage} << stage << Typed::BareName << stage;
+    QTest::newRow("stage and stage.bin exist")
+        << QStringList{stage, stageBin} << stage << full << stageBin;
+    QTest::newRow("only stage.bin exists") << QStringList{stageBin} << stage << full << stageBin;
+    QTest::newRow("neither exists: a new stage.bin") << QStringList{} << stage << full << stageBin;
+    QTest::newRow("stage exists, stage.bin typed: a new stage.bin")
+        << QStringList{stage} << stageBin << full << stageBin;
+    // A link that leads nowhere is a name of its own: a save writes through it.
+    QTest::newRow("stage exists, stage.bin a link to nothing")
+        << QStringList{stage, QStringLiteral("stage.bin->gone")} << stage << full << stageBin;
+    QTest::newRow("stage is a link to a file, no stage.bin")
+        << QStringList{QStringLiteral("stage->real.lay"), QStringLiteral("real.lay")} << stage
+        << full << stage;
+    QTest::newRow("stage is a named pipe, no stage.bin")
+        << QStringList{QStringLiteral("stage|")} << stage << full << stage;
+}
+
+void TestReadFaults::nameWithoutExtension()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, typed);
+    QFETCH(Typed, how);
+    QFETCH(QString, opened);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    // Each file's bytes come from its name, so the store tells which was read.
+    const auto bytesOf = [](const QString &name) {
+        return seededBytes(quint32(qHash(name)) | 1, LayoutSize);
+    };
+    for (const QString &entry : std::as_const(present)) {
+        const QString path = folder + u'/' + entry.section(QLatin1String("->"), 0, 0);
+        if (entry.contains(QLatin1String("->")))
+            QVERIFY(QFile::link(entry.section(QLatin1String("->"), 1), path));
+        else if (entry.endsWith(u'|'))
+            QVERIFY(::mkfifo(encoded(path.chopped(1)).constData(), 0644) == 0);
+        else
+            QVERIFY(putFile(path, bytesOf(entry), 0644));
+    }
+    const Snapshot before = snapshot(folder);
+
+    whenFileDialog([=](QFileDialog *dialog) {
+        if (how == Typed::BareName)
+            dialog->setDirectory(folder);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setFocus();
+        edit->setText(how == Typed::BareName ? typed : folder + u'/' + typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>();
+    } catch (...) {
+    }
+    QVERIFY(form);
+    QVERIFY(ModalDriver::allAnswered());
+    QCOMPARE(form->FileName, folder + u'/' + opened);
+
+    // The store holds the file that was opened, through links; a pipe and a
+    // name that names nothing give zeros.
+    const QFileInfo target(form->FileName);
+    const QString real = target.isSymLink() ? target.symLinkTarget() : form->FileName;
+    const QString realName = QFileInfo(real).fileName();
+    const QByteArray expected =
+        present.contains(realName) ? bytesOf(realName) : QByteArray(LayoutSize, '\0');
+    QVERIFY2(store() == expected, difference(store(), expected).constData());
+    QCOMPARE(differences(before, snapshot(folder)), QString());
+
+    // Save As keeps adding the extension to a name without one, even when a
+    // file of that very name exists; that file stays as it was.
+    if (how == Typed::FullPath && present == QStringList{QStringLiteral("stage")}) {
+        const QByteArray stageBytes = fileBytes(folder + QStringLiteral("/stage"));
+        ModalDriver::answerFileDialog(folder + QStringLiteral("/stage"));
+        auto box = std::make_shared<Box>();
+        answerBox(box);
+        form->SaveAs1->trigger();
+        QVERIFY(ModalDriver::allAnswered());
+        QCOMPARE(boxMismatch(*box, QStringLiteral("Layout saved!"), QMessageBox::NoIcon),
+                 QString());
+        QCOMPARE(form->FileName, folder + QStringLiteral("/stage.bin"));
+        QCOMPARE(fileBytes(folder + QStringLiteral("/stage")), stageBytes);
+        QCOMPARE(fileBytes(QFileInfo(folder + QStringLiteral("/stage.bin")).canonicalFilePath()),
+                 store());
+    }
 }
 
 QTEST_MAIN(TestReadFaults)

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -118,6 +119,8 @@ private slots:
     void readFile_data();
     void readFile();
     void controlBytesSurviveReadAndWrite();
+    void readWithoutWaiting_data();
+    void readWithoutWaiting();
 
     void writeFile_data();
     void writeFile();
@@ -208,6 +211,78 @@ void TestLayoutStore::readFile()
     expected.replace(0, delivered, bytes.left(delivered));
     QVERIFY2(store() == expected, difference(store(), expected).constData());
     QCOMPARE(namesIn(dir.path()), names);
+}
+
+// What a read finds in files that are no plain file, where a read that waits
+// for more would wait for ever. Each read gets 10 s: the alarm then ends the
+// test program.
+void TestLayoutStore::readWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("device"); // a device to link to, else a named pipe
+    // Bytes waiting in the pipe, -1 for a pipe that nobody holds open.
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("bytesRead");
+    QTest::addColumn<bool>("longer");
+
+    QTest::newRow("named pipe, nobody writing") << QString() << -1 << 0 << false;
+    QTest::newRow("named pipe, writer open, nothing written") << QString() << 0 << 0 << false;
+    QTest::newRow("named pipe, writer open, 100 bytes") << QString() << 100 << 100 << false;
+    QTest::newRow("named pipe, writer open, 4096 bytes") << QString() << 4096 << 4096 << false;
+    QTest::newRow("named pipe, writer open, 5000 bytes") << QString() << 5000 << 4096 << true;
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << 0 << 0 << false;
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << 0 << 4096 << true;
+}
+
+void TestLayoutStore::readWithoutWaiting()
+{
+    QFETCH(QString, device);
+    QFETCH(int, waiting);
+    QFETCH(int, bytesRead);
+    QFETCH(bool, longer);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("layout.bin"));
+    int writer = -1;
+    const auto closeWriter = qScopeGuard([&writer] {
+        if (writer >= 0)
+            ::close(writer);
+    });
+    const QByteArray bytes = fileCodes(qMax(waiting, 0));
+    if (!device.isEmpty()) {
+        QVERIFY(makeLink(device, path));
+    } else {
+        QVERIFY(::mkfifo(encoded(path).constData(), 0644) == 0);
+        if (waiting >= 0) {
+            // Open for reading too, so that this open does not wait.
+            writer = ::open(encoded(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(writer >= 0);
+            QCOMPARE(::write(writer, bytes.constData(), size_t(bytes.size())),
+                     ssize_t(bytes.size()));
+        }
+    }
+
+    LayoutBytes layout;
+    layout.fill(0xEE);
+    const int descriptors = openDescriptorCount();
+    ::signal(SIGALRM, [](int) {
+        static const char message[] = "FAIL!  : the read still waits after 10 s\n";
+        (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+        ::_exit(1);
+    });
+    ::alarm(10);
+    const ReadResult result = readLayout(encoded(path).toStdString(), layout);
+    ::alarm(0);
+    QCOMPARE(openDescriptorCount(), descriptors);
+    QVERIFY(result.opened);
+    QCOMPARE(result.error, 0);
+    QCOMPARE(int(result.bytesRead), bytesRead);
+    QCOMPARE(result.longer, longer);
+    QByteArray expected(LayoutSize, char(0xEE));
+    expected.replace(0, bytesRead,
+                     device == u"/dev/zero" ? QByteArray(bytesRead, '\0') : bytes.left(bytesRead));
+    const QByteArray seen(reinterpret_cast<const char *>(layout.data()), LayoutSize);
+    QVERIFY2(seen == expected, difference(seen, expected).constData());
 }
 
 // Bytes that text-mode reading or writing would turn into something else:

@@ -51,11 +51,13 @@ bool PictureFolder::put(const QString &name, const QByteArray &bytes)
     return Fixtures::putFile(pathOf(name), bytes, 0644);
 }
 
-Fixtures::ChildRun PictureFolder::run(const char *function, const QString &expectation) const
+Fixtures::ChildRun PictureFolder::run(const char *function, const QString &expectation,
+                                      const QMap<QString, QString> &variables, int timeoutMs) const
 {
+    QMap<QString, QString> environment = variables;
+    environment.insert(QLatin1String(ExpectationVariable), expectation);
     const Fixtures::ChildRun child =
-        Fixtures::runChild(m_program, {QLatin1String(function)},
-                           {{QLatin1String(ExpectationVariable), expectation}}, m_folder);
+        Fixtures::runChild(m_program, {QLatin1String(function)}, environment, m_folder, timeoutMs);
     for (const QString &line : child.output.split(u'\n')) {
         if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")))
             qInfo("copy: %s", qPrintable(line.section(QLatin1String(") "), 1)));

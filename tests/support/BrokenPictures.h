@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,9 +35,12 @@ public:
     bool put(const QString &name, const QByteArray &bytes);
 
     // Runs function of the copy, in the folder, with expectation for it to
-    // read (expectation()). Lines that the copy logs or fails with are logged
-    // here too.
-    Fixtures::ChildRun run(const char *function, const QString &expectation) const;
+    // read (expectation()) and variables added to its environment; killed
+    // when it has not ended within timeoutMs. Lines that the copy logs or
+    // fails with are logged here too.
+    Fixtures::ChildRun run(const char *function, const QString &expectation,
+                           const QMap<QString, QString> &variables = {},
+                           int timeoutMs = 120000) const;
 
 private:
     QTemporaryDir m_dir;

@@ -443,7 +443,8 @@ bool openInProcess(const QString &path)
 }
 
 ChildRun runChild(const QString &program, const QStringList &arguments,
-                  const QMap<QString, QString> &variables, const QString &workingDirectory)
+                  const QMap<QString, QString> &variables, const QString &workingDirectory,
+                  int timeoutMs)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -459,7 +460,7 @@ ChildRun runChild(const QString &program, const QStringList &arguments,
     ChildRun run;
     run.started = child.waitForStarted();
     if (run.started) {
-        run.finished = child.waitForFinished(120000);
+        run.finished = child.waitForFinished(timeoutMs);
         if (!run.finished) {
             // Said before the kill, which would report a crash instead.
             run.error = child.errorString();

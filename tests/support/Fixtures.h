@@ -182,10 +182,11 @@ struct ChildRun
 
 // Runs program with arguments on the offscreen platform, with variables added
 // to this process's environment and in workingDirectory when one is given. A
-// child that has not ended after two minutes is killed.
+// child that has not ended after timeoutMs (two minutes unless told) is
+// killed.
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables,
-                  const QString &workingDirectory = QString());
+                  const QString &workingDirectory = QString(), int timeoutMs = 120000);
 
 // Why a run of one test function of a copy of a QtTest program did not pass
 // as the only case of its run (function, with initTestCase and

@@ -108,9 +108,10 @@ void putLittleEndian16(QByteArray &bytes, int offset, quint16 value)
     qToLittleEndian(value, bytes.data() + offset);
 }
 
-// A bitmap whose header announces 60000 x 60000 pixels of 24 bits but that
-// holds only a few bytes of them.
-QByteArray hugeBitmapHeader()
+// A bitmap whose header announces width x height pixels (a negative height
+// for rows from the top down) of bitsPerPixel bits but that holds only a few
+// bytes of them.
+QByteArray hugeBitmapHeader(qint32 width = 60000, qint32 height = 60000, quint16 bitsPerPixel = 24)
 {
     QByteArray bytes(54 + 64, '\0');
     bytes[0] = 'B';
@@ -118,10 +119,10 @@ QByteArray hugeBitmapHeader()
     putLittleEndian32(bytes, 2, quint32(bytes.size()));
     putLittleEndian32(bytes, 10, 54);
     putLittleEndian32(bytes, 14, 40);
-    putLittleEndian32(bytes, 18, 60000);
-    putLittleEndian32(bytes, 22, 60000);
+    putLittleEndian32(bytes, 18, quint32(width));
+    putLittleEndian32(bytes, 22, quint32(height));
     putLittleEndian16(bytes, 26, 1);
-    putLittleEndian16(bytes, 28, 24);
+    putLittleEndian16(bytes, 28, bitsPerPixel);
     return bytes;
 }
 
@@ -153,7 +154,17 @@ QByteArray transparentBitmap(QSize size, QRgb colour)
     return bytes;
 }
 
-enum class Damage { Missing, Folder, RandomBytes, Png, Empty, Truncated, HugeHeader };
+enum class Damage {
+    Missing,
+    Folder,
+    RandomBytes,
+    Png,
+    Empty,
+    Truncated,
+    HugeHeader,
+    // Rows and pixels whose sizes, multiplied, pass 2^63.
+    OverflowingHeader
+};
 
 struct Fault
 {
@@ -188,6 +199,8 @@ bool damage(const QString &folder, const Fault &fault)
     }
     case Damage::HugeHeader:
         return writeFile(path, hugeBitmapHeader());
+    case Damage::OverflowingHeader:
+        return writeFile(path, hugeBitmapHeader(0x7FFFFFFF, qint32(0x80000000), 32));
     }
     return false;
 }
@@ -342,6 +355,8 @@ void TestPictures::buildErrors_data()
         << QList<Fault>{{block, Damage::Truncated}} << true << block << false << notChecked;
     QTest::newRow("block.bmp header claiming 60000 x 60000")
         << QList<Fault>{{block, Damage::HugeHeader}} << true << block << false << notChecked;
+    QTest::newRow("block.bmp header claiming 2^31 - 1 x 2^31 rows from the top, 32 bits")
+        << QList<Fault>{{block, Damage::OverflowingHeader}} << true << block << false << notChecked;
     QTest::newRow("block.bmp random bytes, goal.bmp missing")
         << QList<Fault>{{block, Damage::RandomBytes}, {"goal.bmp", Damage::Missing}} << true
         << block << false << notChecked;
@@ -501,7 +516,8 @@ void TestPictures::cellDrawing()
     Picture picture, markerPicture;
     picture.LoadFromFile(picturePath);
     markerPicture.LoadFromFile(markerPath);
-    QCOMPARE(picture.image().size(), size);
+    // Only what a cell can show is kept: the picture's top-left 24 x 24 pixels.
+    QCOMPARE(picture.image().size(), size.boundedTo(QSize(24, 24)));
 
     // Three by three cells: the picture in the middle one, the marker in the
     // top-left one, the others empty.
