@@ -18,3 +18,6 @@ scripts/build.sh "$build_dir"
 source tests/e2e/xvfb.sh
 xvfb_start
 "$build_dir/bin/q9bench" --out "$build_dir/bench-out" "$@"
+
+# q9layout from start to exit, one process per command.
+bench/q9layout.sh "$build_dir"

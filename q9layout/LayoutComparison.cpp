@@ -2,6 +2,8 @@
 
 #include "ObjectLabels.h"
 
+#include <charconv>
+
 std::vector<TileChange> changedTiles(const LayoutBytes &a, const LayoutBytes &b)
 {
     std::vector<TileChange> changes;
@@ -12,23 +14,57 @@ std::vector<TileChange> changedTiles(const LayoutBytes &a, const LayoutBytes &b)
     return changes;
 }
 
-std::string codeWithLabel(int code)
+namespace {
+
+// Appends a number in decimal; diff and stats print thousands of them, so no
+// string is made for each.
+void appendNumber(std::string &text, int number)
 {
-    std::string text = std::to_string(code);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+}
+
+void appendCodeWithLabel(std::string &text, int code)
+{
+    appendNumber(text, code);
     const std::string_view label = lookupLabel(code);
     if (!label.empty()) {
         text += " (";
         text += label;
         text += ')';
     }
+}
+
+} // namespace
+
+std::string codeWithLabel(int code)
+{
+    std::string text;
+    appendCodeWithLabel(text, code);
     return text;
+}
+
+void appendChangeLine(std::string &text, const TileChange &change)
+{
+    text += "tile ";
+    appendNumber(text, change.tile);
+    text += " (column ";
+    appendNumber(text, change.tile % 64);
+    text += ", row ";
+    appendNumber(text, change.tile / 64);
+    text += "): ";
+    appendCodeWithLabel(text, change.from);
+    text += " -> ";
+    appendCodeWithLabel(text, change.to);
+    text += '\n';
 }
 
 std::string changeLine(const TileChange &change)
 {
-    return "tile " + std::to_string(change.tile) + " (column " + std::to_string(change.tile % 64) +
-           ", row " + std::to_string(change.tile / 64) + "): " + codeWithLabel(change.from) +
-           " -> " + codeWithLabel(change.to) + '\n';
+    std::string text;
+    appendChangeLine(text, change);
+    return text;
 }
 
 std::array<int, 256> codeCounts(const LayoutBytes &bytes)
@@ -46,9 +82,9 @@ std::string statsText(const LayoutBytes &bytes)
     for (int code = 0; code < 256; ++code) {
         if (counts[code] == 0)
             continue;
-        text += std::to_string(code);
+        appendNumber(text, code);
         text += '\t';
-        text += std::to_string(counts[code]);
+        appendNumber(text, counts[code]);
         text += '\t';
         text += lookupLabel(code);
         text += '\n';

@@ -25,6 +25,8 @@ std::string codeWithLabel(int code);
 // One line of q9layout diff, newline included:
 // "tile 100 (column 36, row 1): 37 (25 - Bumper) -> 0 (0 - Empty Tile)".
 std::string changeLine(const TileChange &change);
+// The same line appended to text.
+void appendChangeLine(std::string &text, const TileChange &change);
 
 // How many tiles hold each code.
 std::array<int, 256> codeCounts(const LayoutBytes &bytes);

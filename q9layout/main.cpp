@@ -229,9 +229,11 @@ int diffCommand(const Arguments &arguments)
     const bool readB = loadLayout(arguments.operands[1], b);
     if (!readA || !readB)
         return Trouble;
+    const std::vector<TileChange> changes = changedTiles(a, b);
     std::string text;
-    for (const TileChange &change : changedTiles(a, b))
-        text += changeLine(change);
+    text.reserve(changes.size() * 80);
+    for (const TileChange &change : changes)
+        appendChangeLine(text, change);
     return finish(text, text.empty() ? Same : Different);
 }
 
