@@ -4,8 +4,8 @@
 #include <LayoutComparison.h>
 #include <LayoutText.h>
 #include <ObjectLabels.h>
+#include <SeededBytes.h>
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <numeric>
@@ -30,11 +30,12 @@ LayoutBytes everyCode()
     return bytes;
 }
 
+// Codes 0 to 255 in the tests' seeded sequence.
 LayoutBytes randomLayout(quint32 seed)
 {
-    QRandomGenerator random(seed);
     LayoutBytes bytes;
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), LayoutSize / 4);
+    for (int tile = 0; tile < LayoutSize; ++tile)
+        bytes[tile] = SeededBytes::at(seed, std::size_t(tile), 0, 255);
     return bytes;
 }
 
