@@ -29,6 +29,6 @@ struct ParsedLayout
 
 // Reads a text form back. Blank lines and lines whose first non-blank
 // character is '#' are skipped; codes are two hexadecimal digits of either
-// case, separated by blanks (spaces, tabs, a carriage return before the line's
-// end); the text must hold exactly 64 rows of exactly 64 codes.
+// case, separated by blanks: spaces, tabs and carriage returns, so that CR LF
+// line ends do too. The text must hold exactly 64 rows of exactly 64 codes.
 ParsedLayout parseLayoutText(std::string_view text);

@@ -114,7 +114,8 @@ bool loadLayout(const std::string &path, LayoutBytes &bytes)
                  "are ignored");
     else if (!read.exact())
         complain("note: " + path + " holds " + std::to_string(read.bytesRead) +
-                 " bytes, not 4096; the missing ones read as 0");
+                 (read.bytesRead == 1 ? " byte" : " bytes") +
+                 ", not 4096; the missing ones read as 0");
     return true;
 }
 
