@@ -27,12 +27,20 @@ string(FIND "${design}" "</widget>" end)
 string(SUBSTRING "${design}" 0 ${end} design)
 
 # Each entry is an <item> whose text property holds one <string>; the design
-# escapes every '<' in a text, so a text never holds one.
+# escapes every '<' in a text, so a text never holds one. An empty text may be
+# written <string/>.
+string(REGEX REPLACE "<string([^>]*)/>" "<string\\1></string>" design "${design}")
 string(REGEX MATCHALL "<item>[ \t\r\n]*<property name=\"text\">[ \t\r\n]*<string[^>]*>[^<]*</string>"
        items "${design}")
 list(LENGTH items count)
 if(count EQUAL 0)
   message(FATAL_ERROR "${WIDGET} in ${UI} has no entries")
+endif()
+# An entry in another form would shift every label after it to the wrong code.
+string(REGEX MATCHALL "<item[ \t\r\n/>]" all_items "${design}")
+list(LENGTH all_items all_count)
+if(NOT all_count EQUAL count)
+  message(FATAL_ERROR "${WIDGET} in ${UI}: ${all_count} entries, ${count} of them with a text")
 endif()
 
 set(table "// Made by ObjectLabelTable.cmake from ${WIDGET} in ${UI}; do not edit.\n")
@@ -57,7 +65,7 @@ foreach(item IN LISTS items)
 endforeach()
 
 # Replaced only when it changes, so that a touched design that keeps its
-# labels rebuilds nothing.
+# labels recompiles nothing.
 file(WRITE "${OUTPUT}.new" "${table}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")
