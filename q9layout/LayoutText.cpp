@@ -43,6 +43,12 @@ std::string quoted(std::string_view token)
     return text + '"';
 }
 
+// "1 code", "63 codes".
+std::string counted(int count, const char *noun)
+{
+    return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
+}
+
 ParsedLayout failure(int line, std::size_t column, std::string what)
 {
     ParsedLayout result;
@@ -107,8 +113,7 @@ ParsedLayout parseLayoutText(std::string_view text)
         }
         if (codes < Side)
             return failure(lineNumber, lastEnd + 1,
-                           "the row ends after " + std::to_string(codes) +
-                               " codes; a row has 64 codes");
+                           "the row ends after " + counted(codes, "code") + "; a row has 64 codes");
         ++rows;
     }
     if (rows < Side) {
@@ -117,9 +122,9 @@ ParsedLayout parseLayoutText(std::string_view text)
         const bool endsLine = text.empty() || text.back() == '\n';
         const std::size_t lastLineStart =
             text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
-        return failure(
-            endsLine ? lineNumber + 1 : lineNumber, endsLine ? 1 : text.size() - lastLineStart + 1,
-            "the text ends after " + std::to_string(rows) + " rows; a layout has 64 rows");
+        return failure(endsLine ? lineNumber + 1 : lineNumber,
+                       endsLine ? 1 : text.size() - lastLineStart + 1,
+                       "the text ends after " + counted(rows, "row") + "; a layout has 64 rows");
     }
     result.ok = true;
     return result;

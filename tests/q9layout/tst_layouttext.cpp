@@ -202,7 +202,8 @@ void TestLayoutText::errors_data()
     QTest::newRow("row of 63 codes, blanks after")
         << with(7, 63, 2, "  ") << 8 << 189 << shortRow.arg(63);
     QTest::newRow("row of one code")
-        << QByteArray(plain).remove(2, 189) << 1 << 3 << shortRow.arg(1);
+        << QByteArray(plain).remove(2, 189) << 1 << 3
+        << QStringLiteral("the row ends after 1 code; a row has 64 codes");
     QTest::newRow("row of 65 codes") << with(9, 63, 2, "5A 00") << 10 << 193
                                      << QStringLiteral("a 65th code; a row has 64 codes");
     QTest::newRow("65 rows") << plain + " 00\n"
@@ -214,6 +215,8 @@ void TestLayoutText::errors_data()
     QTest::newRow("63 rows, no newline at the end")
         << rows(63).chopped(1) << 63 << 192 << fewRows.arg(63);
     QTest::newRow("63 rows and a comment") << rows(63) + "# end" << 64 << 6 << fewRows.arg(63);
+    QTest::newRow("one row") << rows(1) << 2 << 1
+                             << QStringLiteral("the text ends after 1 row; a layout has 64 rows");
     QTest::newRow("empty text") << QByteArray() << 1 << 1 << fewRows.arg(0);
     QTest::newRow("comments only") << QByteArray("# a\n\n# b\n") << 4 << 1 << fewRows.arg(0);
     QTest::newRow("first error wins") << with(3, 0, 2, "x") + " 00\n" << 4 << 1 << notCode.arg("x");
