@@ -158,7 +158,7 @@ many rows|cat exact.txt; echo; echo '  00'|66:3
 few rows|rows 40|41:1
 few rows, no newline|unended 40|40:192
 empty|true|1:1
-binary|head -c 300 exact.bin|1:1
+binary|printf '\177ELF\002\001\001\000\000\n'|1:1
 CASES
 printf '00 zz\n' | run "$q" build - -o absent.bin
 expect "build - with an error" 2 1 && grep -q '^-:1:4: ' "$ERR" && ok "  $(cat "$ERR")"
