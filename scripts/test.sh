@@ -3,6 +3,11 @@
 # the unit, widget and fault tests and the command-line tests of q9layout
 # (labels unit, faults and cli) once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Run it as root or as an ordinary user. A user gets the package installs
+# through sudo (only when something is missing); the tests themselves run as
+# that user: the rows that need root run again as root of a user namespace of
+# their own, or skip and say why, and never fail for lack of root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests

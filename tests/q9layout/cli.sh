@@ -17,7 +17,7 @@ for args in "--help" "-h" "text --help" "build -h" "diff --help x"; do
             grep -qF -- "--scale N] [--background '#RRGGBB'] [--pictures DIR]" "$OUT"; then
             ok "q9layout $args prints the usage, render's options included"
         else
-            fail "q9layout $args does not print the usage"; show_run
+            fail_check "q9layout $args does not print the usage"; show_run
         fi
 done
 run "$q" --version
@@ -25,7 +25,7 @@ expect "--version" 0 0
 if grep -qxE 'q9layout [0-9]+\.[0-9]+\.[0-9]+' "$OUT" && [ "$(wc -l <"$OUT")" = 1 ]; then
     ok "--version: $(cat "$OUT")"
 else
-    fail "--version printed: $(cat "$OUT")"
+    fail_check "--version printed: $(cat "$OUT")"
 fi
 
 layout_with zero.bin
@@ -37,7 +37,7 @@ while IFS='|' read -r args names; do
         if grep -qE "^q9layout: .*${names}.*; see 'q9layout --help'\$" "$ERR"; then
             ok "  hint: $(cat "$ERR")"
         else
-            fail "  the hint does not name '$names': $(cat "$ERR")"
+            fail_check "  the hint does not name '$names': $(cat "$ERR")"
         fi
     fi
 done <<'CASES'
@@ -68,7 +68,7 @@ while IFS='|' read -r name length; do
     if cmp -s "$OUT" <(text_of "$name.bin"); then
         ok "  64 rows of the file's first 4096 bytes, missing ones 0 ($(grep -cE '^([0-9A-F]{2} ){63}[0-9A-F]{2}$' "$OUT") well-formed)"
     else
-        fail "  text of $name.bin differs from od's:"
+        fail_check "  text of $name.bin differs from od's:"
         diff <(text_of "$name.bin") "$OUT" | head -6 | sed 's/^/    /'
     fi
     [ $notes = 1 ] && ok "  note: $(cat "$ERR")"
@@ -86,7 +86,7 @@ if grep -q 'holds 100 bytes, not 4096' <("$q" text short.bin 2>&1 >/dev/null) &&
     grep -q 'longer than 4096 bytes' <("$q" text long.bin 2>&1 >/dev/null); then
     ok "the notes say how the file differs"
 else
-    fail "notes: '$("$q" text short.bin 2>&1 >/dev/null)' '$("$q" text long.bin 2>&1 >/dev/null)'"
+    fail_check "notes: '$("$q" text short.bin 2>&1 >/dev/null)' '$("$q" text long.bin 2>&1 >/dev/null)'"
 fi
 mkdir folder
 for name in missing.bin folder; do
@@ -105,14 +105,14 @@ for name in exact empty one short almost over double long; do
     if cmp "$name.expected" "$name.built"; then
         ok "  byte for byte"
     else
-        fail "  $name.built is not the first 4096 bytes of $name.bin"
+        fail_check "  $name.built is not the first 4096 bytes of $name.bin"
     fi
 done
 for i in 1 2 3 4 5 6 7 8; do
     head -c 4096 /dev/urandom >random.bin
     "$q" text random.bin | "$q" build - -o random.built ||
-        fail "text | build - of random file $i failed"
-    cmp -s random.bin random.built || fail "random file $i: text | build - changed it"
+        fail_check "text | build - of random file $i failed"
+    cmp -s random.bin random.built || fail_check "random file $i: text | build - changed it"
 done
 ok "8 random files through text | build -"
 run "$q" build -oglued.bin exact.txt
@@ -134,18 +134,18 @@ while IFS='|' read -r name make place; do
         if grep -qE "^bad-$name\\.txt:$place: " "$ERR"; then
             ok "  $(cat "$ERR")"
         else
-            fail "  expected the place bad-$name.txt:$place, got: $(cat "$ERR")"
+            fail_check "  expected the place bad-$name.txt:$place, got: $(cat "$ERR")"
         fi
     if cmp -s kept.bin exact.bin && [ "$(stat -c '%i %s %Y %Z %a' kept.bin)" = "$before" ]; then
         ok "  the existing LAYOUT is untouched"
     else
-        fail "  the existing LAYOUT changed"
+        fail_check "  the existing LAYOUT changed"
     fi
     rm -f absent.bin
     run "$q" build "bad-$name.txt" -o absent.bin
-    [ "$STATUS" = 2 ] || fail "  to a new file: status $STATUS"
+    [ "$STATUS" = 2 ] || fail_check "  to a new file: status $STATUS"
     if [ -e absent.bin ] || ls -A | grep -q 'q9save'; then
-        fail "  a new LAYOUT or a temporary file was left: $(ls -A | grep -E 'absent|q9save')"
+        fail_check "  a new LAYOUT or a temporary file was left: $(ls -A | grep -E 'absent|q9save')"
     else
         ok "  no new LAYOUT, no temporary file"
     fi
@@ -162,11 +162,11 @@ binary|printf '\177ELF\002\001\001\000\000\n'|1:1
 CASES
 printf '00 zz\n' | run "$q" build - -o absent.bin
 expect "build - with an error" 2 1 && grep -q '^-:1:4: ' "$ERR" && ok "  $(cat "$ERR")"
-[ -e absent.bin ] && fail "  build - made absent.bin"
+[ -e absent.bin ] && fail_check "  build - made absent.bin"
 run "$q" build missing.txt -o absent.bin
 expect "build of a missing TEXT" 2 1 && grep -q '^q9layout: missing.txt: ' "$ERR" &&
     ok "  $(cat "$ERR")"
-[ -e absent.bin ] && fail "  a missing TEXT made absent.bin"
+[ -e absent.bin ] && fail_check "  a missing TEXT made absent.bin"
 run "$q" build exact.txt -o no/such/folder.bin
 expect "build into a missing folder" 2 1 && grep -q '^q9layout: no/such/folder.bin: ' "$ERR" &&
     ok "  $(cat "$ERR")"
@@ -182,7 +182,7 @@ expected="tile 100 (column 36, row 1): 37 (25 - Bumper) -> 0 (0 - Empty Tile)
 tile 200 (column 8, row 3): 200 -> 0 (0 - Empty Tile)
 tile 4095 (column 63, row 63): 58 (3A - Ring) -> 39 (27 - GOAL)"
 if [ "$(cat "$OUT")" = "$expected" ]; then ok "  the three lines in tile order"; else
-    fail "  diff printed:"; sed 's/^/    /' "$OUT"; fi
+    fail_check "  diff printed:"; sed 's/^/    /' "$OUT"; fi
 run "$q" diff a.bin a.bin
 expect "diff of a layout with itself" 0 0 stdout-empty
 head -c 1000 zero.bin >zero-short.bin
@@ -201,14 +201,14 @@ run "$q" stats a.bin
 expect "stats" 0 0
 expected=$'0\t4093\t0 - Empty Tile\n37\t1\t25 - Bumper\n58\t1\t3A - Ring\n200\t1\t'
 if [ "$(cat "$OUT")" = "$expected" ]; then ok "  the four codes"; else
-    fail "  stats printed:"; cat -A "$OUT" | sed 's/^/    /'; fi
+    fail_check "  stats printed:"; cat -A "$OUT" | sed 's/^/    /'; fi
 run "$q" stats exact.bin
 sum=$(awk -F'\t' '{ sum += $2 } END { print sum }' "$OUT")
 if [ "$STATUS" = 0 ] && [ "$sum" = 4096 ] && cut -f1 "$OUT" | sort -n -c 2>/dev/null &&
     [ "$(cut -f1 "$OUT" | sort -u | wc -l)" = "$(wc -l <"$OUT")" ]; then
     ok "  random layout: $(wc -l <"$OUT") codes in ascending order, counts add up to $sum"
 else
-    fail "  random layout: status $STATUS, counts add up to $sum, or codes out of order"
+    fail_check "  random layout: status $STATUS, counts add up to $sum, or codes out of order"
 fi
 run "$q" stats missing.bin
 expect "stats of a missing file" 2 1 stdout-empty
@@ -223,7 +223,7 @@ for args in "text exact.bin|0" "stats exact.bin|0" "diff zero.bin ff.bin|1" "--h
     if [ "$(cat "$WORK/status")" = "${args#*|}" ] && [ ! -s "$ERR" ]; then
         ok "${args%|*} into a closed pipe: status ${args#*|}, nothing on stderr"
     else
-        fail "${args%|*} into a closed pipe: status $(cat "$WORK/status"), stderr: $(cat "$ERR")"
+        fail_check "${args%|*} into a closed pipe: status $(cat "$WORK/status"), stderr: $(cat "$ERR")"
     fi
 done
 # 4096 lines of diff are far more than a pipe holds, so head closes it early.
@@ -233,18 +233,18 @@ if [ "${statuses[0]}" = 1 ] && [ ! -s "$ERR" ] &&
     [ "$line" = "tile 0 (column 0, row 0): 0 (0 - Empty Tile) -> 255" ]; then
     ok "diff | head -1: '$line', status 1, nothing on stderr"
 else
-    fail "diff | head -1: '$line', status ${statuses[0]}, stderr: $(cat "$ERR")"
+    fail_check "diff | head -1: '$line', status ${statuses[0]}, stderr: $(cat "$ERR")"
 fi
 line=$("$q" text exact.bin 2>"$ERR" | head -1)
 [ "${PIPESTATUS[0]}" = 0 ] && [ ! -s "$ERR" ] && [ "$line" = "$(head -1 exact.txt)" ] &&
-    ok "text | head -1" || fail "text | head -1: '$line', stderr: $(cat "$ERR")"
+    ok "text | head -1" || fail_check "text | head -1: '$line', stderr: $(cat "$ERR")"
 if [ -w /dev/full ]; then
     STATUS=0
     "$q" text exact.bin >/dev/full 2>"$ERR" || STATUS=$?
     if [ $STATUS = 2 ] && grep -qx 'q9layout: standard output: No space left on device' "$ERR"; then
         ok "text >/dev/full: status 2, '$(cat "$ERR")'"
     else
-        fail "text >/dev/full: status $STATUS, stderr: $(cat "$ERR")"
+        fail_check "text >/dev/full: status $STATUS, stderr: $(cat "$ERR")"
     fi
 fi
 
@@ -282,7 +282,7 @@ $(cat plain-ignored)"
     if [ "$STATUS" = 7 ] && [ "$(cat "$OUT")" = "$expected" ]; then
         ok "$program render: the helper's status, the arguments unchanged, no signal ignored"
     else
-        fail "$program render: status $STATUS; the helper saw:"
+        fail_check "$program render: status $STATUS; the helper saw:"
         sed 's/^/    /' "$OUT"
     fi
 done
@@ -290,7 +290,7 @@ done
 step "no GUI library and no display"
 libraries=$(ldd "$q")
 if grep -qiE 'Qt|X11|xcb|wayland|libGL|EGL|fontconfig' <<<"$libraries"; then
-    fail "q9layout links GUI libraries:"; echo "$libraries" | sed 's/^/    /'
+    fail_check "q9layout links GUI libraries:"; echo "$libraries" | sed 's/^/    /'
 else
     ok "ldd: $(awk '{print $1}' <<<"$libraries" | tr '\n' ' ')"
 fi
@@ -299,7 +299,7 @@ loaded=$(env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=libs "$q" stats exact.bin 2>
 if [ -n "$loaded" ] && ! grep -qiE 'Qt|X11|xcb|wayland|libGL' <<<"$loaded"; then
     ok "loaded at run time without a display: $(tr '\n' ' ' <<<"$loaded")"
 else
-    fail "loaded at run time: ${loaded:-nothing seen}"
+    fail_check "loaded at run time: ${loaded:-nothing seen}"
 fi
 
 finish

@@ -37,7 +37,7 @@ expect "build" 0 0
 cmp -l <(head -c 4096 "$WORK/repo/stage.bin") <(git show HEAD:stage.bin) | awk '{ print $1 }' \
     >"$WORK/bytes"
 if [ "$(cat "$WORK/bytes")" = 101 ]; then ok "only byte 101 (tile 100) changed"; else
-    fail "changed bytes: $(tr '\n' ' ' <"$WORK/bytes")"; fi
+    fail_check "changed bytes: $(tr '\n' ' ' <"$WORK/bytes")"; fi
 
 # changed_rows WHAT: the -/+ lines of a diff on stdin are exactly the old and
 # new row 1, one each.
@@ -49,10 +49,10 @@ changed_rows() {
     if [ "$removed" = "-$(sed -n 2p stage.txt)" ] && [ "$added" = "+$(sed -n 2p changed.txt)" ]; then
         ok "$1: exactly one changed row, $old -> $new at its 37th code"
     else
-        fail "$1 does not show exactly row 1 changed:"
+        fail_check "$1 does not show exactly row 1 changed:"
         sed 's/^/    /' <<<"$diff" | cut -c1-100 | head -20
     fi
-    if grep -q 'Binary files' <<<"$diff"; then fail "$1 says Binary files"; fi
+    if grep -q 'Binary files' <<<"$diff"; then fail_check "$1 says Binary files"; fi
 }
 
 step "git diff, git log -p, git show"
@@ -64,6 +64,6 @@ git show HEAD -- stage.bin | changed_rows "git show"
 added=$(git log -p --reverse -- stage.bin | sed -n '/^commit/,$p' | awk '/^commit/ { n++ } n == 1' |
     grep -c '^+[0-9A-F][0-9A-F] ')
 [ "$added" = 64 ] && ok "git log -p shows the new layout as 64 rows" ||
-    fail "git log -p of the first commit shows $added rows"
+    fail_check "git log -p of the first commit shows $added rows"
 
 finish

@@ -43,11 +43,11 @@ expected='"0 - Empty Tile",
 "back\\slash",
 "&lt;",
 "",'
-grep -q '<string/>' design.ui || fail "the design has no <string/> to read"
+grep -q '<string/>' design.ui || fail_check "the design has no <string/> to read"
 if [ "$(tail -n +2 table.inc)" = "$expected" ]; then
     ok "eight entries in order, as C++ literals of the texts the window shows"
 else
-    fail "the table differs (< expected, > made):"
+    fail_check "the table differs (< expected, > made):"
     diff <(echo "$expected") <(tail -n +2 table.inc) | sed 's/^/    /'
 fi
 # The literals must compile to the texts themselves.
@@ -63,7 +63,7 @@ if c++ -o print print.cpp && [ "$(./print)" = "[0 - Empty Tile]
 []" ]; then
     ok "compiled, the literals are the texts"
 else
-    fail "the literals compile to: $(./print 2>&1)"
+    fail_check "the literals compile to: $(./print 2>&1)"
 fi
 
 step "an unchanged table is not rewritten"
@@ -72,7 +72,7 @@ run cmake -DUI=design.ui -DWIDGET=Lookup -DOUTPUT=table.inc -P "$script"
 if [ "$STATUS" = 0 ] && [ "$(stat -c %Y table.inc)" = "$(date -d 2001-01-01 +%s)" ]; then
     ok "table.inc kept its time"
 else
-    fail "table.inc was rewritten or the run failed (status $STATUS)"
+    fail_check "table.inc was rewritten or the run failed (status $STATUS)"
 fi
 
 step "designs it cannot use stop the build"
@@ -85,7 +85,7 @@ while IFS='|' read -r ui widget says; do
     if [ "$STATUS" != 0 ] && [ ! -e bad.inc ] && grep -q "$says" "$ERR"; then
         ok "$ui, $widget: stops, '$says'"
     else
-        fail "$ui, $widget: status $STATUS, table made: $([ -e bad.inc ] && echo yes || echo no)"
+        fail_check "$ui, $widget: status $STATUS, table made: $([ -e bad.inc ] && echo yes || echo no)"
         show_run
     fi
 done <<'CASES'

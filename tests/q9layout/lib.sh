@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the q9layout scripts: a scratch folder, running the program with
 # its output kept, and checks that report and go on, so that one run shows
-# every fault.
+# every fault (ok, fail_check, step and finish, as the install tests name them).
 #
 #   source lib.sh; q9_init "$@"      # arguments: path/to/q9layout
 
@@ -9,7 +9,7 @@ FAILURES=0
 WORK=
 
 ok()   { echo "  ok: $*"; }
-fail() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
+fail_check() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
 step() { echo; echo "== $*"; }
 
 finish() {
@@ -62,7 +62,7 @@ expect() {
         ok "$what: status $status${errLines:+, $errLines line(s) on stderr}"
         return 0
     fi
-    fail "$what: $(IFS=';'; echo "${problems[*]}")"
+    fail_check "$what: $(IFS=';'; echo "${problems[*]}")"
     show_run
     return 1
 }
