@@ -170,6 +170,14 @@ expect "build of a missing TEXT" 2 1 && grep -q '^q9layout: missing.txt: ' "$ERR
 run "$q" build exact.txt -o no/such/folder.bin
 expect "build into a missing folder" 2 1 && grep -q '^q9layout: no/such/folder.bin: ' "$ERR" &&
     ok "  $(cat "$ERR")"
+cp short.bin readonly.bin && chmod 444 readonly.bin
+run "$q" build exact.txt -o readonly.bin
+if expect "build onto a file nobody may write" 2 1 stdout-empty &&
+    grep -qx 'q9layout: readonly.bin: Permission denied' "$ERR" && cmp -s readonly.bin short.bin; then
+    ok "  $(cat "$ERR"); the file is as it was"
+else
+    fail_check "  readonly.bin changed or the message is not the save's reason: $(cat "$ERR")"
+fi
 run "$q" build exact.txt -o folder
 expect "build onto a folder" 2 1 && [ -d folder ] && ok "  $(cat "$ERR"); the folder stays"
 
