@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs the benchmark: start-up and peak
 # memory of the real window and of the bare floor window under an Xvfb of its
 # own, then the per-event costs under callgrind and timed, on the offscreen
-# platform and on xcb under that Xvfb with real input.
-# Prints one table. A missed target is printed as MISS; it does not fail.
+# platform and on xcb under that Xvfb with real input; then q9layout from start
+# to exit (bench/q9layout.sh). Prints its tables. A missed target is printed
+# as MISS; it does not fail.
 #
 #   bench/run.sh [BUILD_DIR] [q9bench options: --runs N, --out DIR]
 #   BUILD_DIR defaults to $BUILD_DIR, else build.
@@ -20,3 +21,7 @@ source tests/e2e/xvfb.sh
 trap xvfb_stop EXIT
 xvfb_start
 "$build_dir/bin/q9bench" --out "$build_dir/bench-out" "$@"
+
+# q9layout from start to exit, one process per command.
+echo
+bench/q9layout.sh "$build_dir"

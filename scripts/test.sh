@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds and runs every test: the whole suite, then
-# the unit, widget and fault tests (labels unit and faults) once more under
+# the unit, widget and fault tests and the command-line tests of q9layout
+# (labels unit, faults and cli) once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 #
 # Run it as root or as an ordinary user. A user gets the package installs
@@ -14,4 +15,4 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/build.sh build-asan -DQ9_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -L '^(unit|faults)$' --output-on-failure -j"$(nproc)"
+    ctest --test-dir build-asan -L '^(unit|faults|cli)$' --output-on-failure -j"$(nproc)"

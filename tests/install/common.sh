@@ -74,13 +74,20 @@ PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rb
           emerald1.bmp emerald2.bmp emerald3.bmp emerald4.bmp emerald5.bmp emerald6.bmp
           ghostblock.bmp)
 
+# The programs installed beside the pictures, each with a link on the PATH and
+# a manual page.
+PROGRAMS=(q9editor q9layout)
+
 # expected_files APPDIR BINDIR DATADIR: every file and link of an installed
 # tree relative to its prefix, sorted; nothing else may be installed.
 expected_files() {
     local appdir=$1 bindir=$2 datadir=$3 picture
     {
-        echo "$bindir/q9editor"
-        echo "$appdir/q9editor"
+        for program in "${PROGRAMS[@]}"; do
+            echo "$bindir/$program"
+            echo "$appdir/$program"
+            echo "$datadir/man/man1/$program.1.gz"
+        done
         for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         echo "$datadir/icons/hicolor/32x32/apps/q9editor.png"
@@ -104,17 +111,15 @@ expect_files() {
 # prefix (or an unpacked package) against what the program needs.
 check_tree() {
     local root=$1 appdir=$2 bindir=$3 datadir=$4 source=$5
-    local link=$root/$bindir/q9editor program=$root/$appdir/q9editor
 
     local seen
     seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
     expect_files "under $root" "$seen" "$appdir" "$bindir" "$datadir"
 
-    if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
-        ok "$appdir/q9editor is an executable: $(file -b "$program" | cut -d, -f1-2)"
-    else
-        fail_check "$appdir/q9editor is no executable: $(file -b "$program" 2>&1)"
-    fi
+    local name
+    for name in "${PROGRAMS[@]}"; do
+        check_program "$root" "$appdir" "$bindir" "$datadir" "$name"
+    done
 
     local picture bad=0
     for picture in "${PICTURES[@]}"; do
@@ -125,23 +130,6 @@ check_tree() {
     done
     [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures beside the program, the same as in pictures/"
 
-    local want target
-    want=$(realpath -m --relative-to="$root/$bindir" "$program")
-    if [ -L "$link" ]; then
-        target=$(readlink "$link")
-        if [ "$target" = "$want" ]; then
-            ok "$bindir/q9editor is a link to $target"
-        else
-            fail_check "$bindir/q9editor links to '$target', expected '$want'"
-        fi
-        if [ "$(readlink -f "$link")" = "$(readlink -f "$program")" ]; then
-            ok "the link resolves to the installed program"
-        else
-            fail_check "the link resolves to '$(readlink -f "$link")', not to the program"
-        fi
-    else
-        fail_check "$bindir/q9editor is no link: $(ls -ld "$link" 2>&1)"
-    fi
 
     local desktop=$root/$datadir/applications/q9editor.desktop output
     if output=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$output" ]; then
@@ -170,6 +158,77 @@ check_tree() {
         ok "icon: $(file -b "$icon" | cut -d, -f1-2)"
     else
         fail_check "icon $icon missing, changed or not 32 x 32: $(file -b "$icon" 2>&1)"
+    fi
+}
+
+# check_program ROOT APPDIR BINDIR DATADIR NAME: the program NAME is an
+# executable beside the pictures, the link on the PATH leads to it, and its
+# manual page reads without a warning.
+check_program() {
+    local root=$1 appdir=$2 bindir=$3 datadir=$4 name=$5
+    local link=$root/$bindir/$name program=$root/$appdir/$name
+
+    if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
+        ok "$appdir/$name is an executable: $(file -b "$program" | cut -d, -f1-2)"
+    else
+        fail_check "$appdir/$name is no executable: $(file -b "$program" 2>&1)"
+    fi
+
+    local want target
+    want=$(realpath -m --relative-to="$root/$bindir" "$program")
+    if [ -L "$link" ]; then
+        target=$(readlink "$link")
+        if [ "$target" = "$want" ]; then
+            ok "$bindir/$name is a link to $target"
+        else
+            fail_check "$bindir/$name links to '$target', expected '$want'"
+        fi
+        if [ "$(readlink -f "$link")" = "$(readlink -f "$program")" ]; then
+            ok "the link resolves to the installed program"
+        else
+            fail_check "the link resolves to '$(readlink -f "$link")', not to the program"
+        fi
+    else
+        fail_check "$bindir/$name is no link: $(ls -ld "$link" 2>&1)"
+    fi
+
+    local page=$root/$datadir/man/man1/$name.1.gz output
+    if ! file -b "$page" | grep -q 'gzip compressed data, max compression'; then
+        fail_check "$datadir/man/man1/$name.1.gz is no page compressed with gzip -9: $(file -b "$page" 2>&1)"
+    elif ! output=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+        [ -n "$output" ]; then
+        fail_check "man --warnings on $name.1.gz: ${output:-exit status non-zero}"
+    elif zcat "$page" | grep -q "^$name \\\\- "; then
+        ok "$datadir/man/man1/$name.1.gz reads without a warning: $(zcat "$page" | grep -m1 "^$name ")"
+    else
+        fail_check "$name.1.gz has no NAME line for $name"
+    fi
+}
+
+# check_q9layout LINK: the installed q9layout, started through its link on
+# the PATH, works on a layout file.
+check_q9layout() {
+    local link=$1 layout=$WORK/q9layout-check.bin output
+    head -c 4096 /dev/urandom >"$layout"
+    printf '\x00' | dd of="$layout" bs=1 seek=100 conv=notrunc status=none
+    if output=$("$link" --version 2>&1) && [[ $output =~ ^q9layout\ [0-9.]+$ ]]; then
+        ok "$link --version: $output"
+    else
+        fail_check "$link --version: '$output'"
+    fi
+    if "$link" text "$layout" | "$link" build - -o "$layout.built" && cmp -s "$layout" "$layout.built"; then
+        ok "q9layout text | q9layout build - gives the layout back"
+    else
+        fail_check "q9layout text | q9layout build - did not give the layout back"
+    fi
+    printf '\x25' | dd of="$layout.built" bs=1 seek=100 conv=notrunc status=none
+    local status=0
+    output=$("$link" diff "$layout" "$layout.built" 2>&1) || status=$?
+    if [ $status = 1 ] &&
+        [ "$output" = "tile 100 (column 36, row 1): 0 (0 - Empty Tile) -> 37 (25 - Bumper)" ]; then
+        ok "q9layout diff: '$output', status 1"
+    else
+        fail_check "q9layout diff: status $status, '$output'"
     fi
 }
 

@@ -70,6 +70,24 @@ else
     fail_check "the packaged program is not stripped: $(file -b "$work/root/usr/$appdir/q9editor")"
 fi
 
+step "lintian $(basename "$deb")"
+# Every program on the PATH has its manual page, and the pages are well formed;
+# lintian's other remarks are printed for the record.
+# It exits with 1 when it cannot check at all, with 2 when it found errors.
+lintian_status=0
+lintian_tags=$(lintian "$deb" 2>/dev/null) || lintian_status=$?
+echo "${lintian_tags:-(no remarks)}" | sed 's/^/    /'
+if [ $lintian_status != 0 ] && [ $lintian_status != 2 ]; then
+    fail_check "lintian could not check the package: status $lintian_status"
+elif grep -q 'manpage' <<<"$lintian_tags"; then
+    fail_check "lintian has remarks on the manual pages: $(grep 'manpage' <<<"$lintian_tags" | tr '\n' ' ')"
+else
+    ok "lintian has no remark on the manual pages"
+fi
+
+step "the unpacked usr/$bindir/q9layout through its link, without a display"
+check_q9layout "$work/root/usr/$bindir/q9layout"
+
 start_display || { fail_check "could not start Xvfb"; finish; }
 program_environment "$work"
 step "start the unpacked usr/$bindir/q9editor, open a new layout, move the pointer over the tiles"

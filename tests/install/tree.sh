@@ -28,6 +28,9 @@ else
     ok "nothing installed outside DESTDIR (/usr/$bindir/q9editor there before: $existed)"
 fi
 
+step "the installed q9layout through its link, without a display"
+check_q9layout "$work/prefix/$bindir/q9layout"
+
 start_display || { fail_check "could not start Xvfb"; finish; }
 program_environment "$work"
 link=$work/prefix/$bindir/q9editor

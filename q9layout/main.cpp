@@ -1,0 +1,325 @@
+// q9layout: layouts on the command line and in version control. Plain C++
+// and POSIX, so that text, build, diff and stats start at once and need no
+// display; render runs a program of its own beside this one.
+
+#include "LayoutComparison.h"
+#include "LayoutFile.h"
+#include "LayoutText.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Exit statuses, as cmp and diff have them.
+constexpr int Same = 0;
+constexpr int Different = 1;
+constexpr int Trouble = 2;
+
+constexpr char Help[] = R"(usage: q9layout COMMAND ARGUMENTS
+
+Layouts of a special stage (64 x 64 one-byte object codes in a 4096-byte
+file) on the command line. Layout files are read as the editor reads them:
+missing bytes are 0, bytes after the 4096th are ignored, and a file that is
+not 4096 bytes long gets a note on standard error.
+
+commands:
+  text LAYOUT           print the layout as 64 rows of 64 two-digit
+                        hexadecimal codes, top row first
+  build TEXT -o LAYOUT  make LAYOUT from a text form (TEXT '-': standard
+                        input); blank lines and lines starting with '#' are
+                        skipped; an error is reported as TEXT:LINE:COLUMN
+                        and leaves LAYOUT as it was
+  diff A B              print each tile whose code differs, in tile order
+  stats LAYOUT          print code<TAB>count<TAB>label for each code used
+  render LAYOUT -o OUT.png [--scale N] [--background '#RRGGBB'] [--pictures DIR]
+                        draw the layout as the editor does, each pixel of a
+                        tile N x N (N from 1 to 8, 1 unless given); empty
+                        tiles are transparent unless --background fills
+                        them; the pictures are those in DIR, or beside the
+                        program's real file
+
+options:
+  -h, --help            print this help
+  --version             print the version
+
+exit status: 0 on success and when diff finds the layouts equal, 1 when they
+differ, 2 on trouble. A closed pipe on standard output ends the output
+quietly, with the status the command would have had.
+
+In git, '*.bin diff=q9layout' in .gitattributes and
+git config diff.q9layout.textconv "q9layout text" show layouts as text.
+)";
+
+void complain(const std::string &what)
+{
+    std::fprintf(stderr, "q9layout: %s\n", what.c_str());
+}
+
+int usageError(const std::string &what)
+{
+    complain(what + "; see 'q9layout --help'");
+    return Trouble;
+}
+
+enum class Written { Ok, Closed, Failed };
+
+// Writes all of text to standard output. A reader that went away (the end of
+// `| head`) is no error: it had all it wanted.
+Written writeOutput(const std::string &text)
+{
+    const char *data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EPIPE)
+            return Written::Closed;
+        if (written < 0) {
+            complain(std::string("standard output: ") + std::strerror(errno));
+            return Written::Failed;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return Written::Ok;
+}
+
+// The exit status of a command that printed text and would end with status.
+int finish(const std::string &text, int status)
+{
+    return writeOutput(text) == Written::Failed ? Trouble : status;
+}
+
+// Reads the layout file at path as the editor does, with a note when the file
+// is not one layout long. False, with the reason told, when it cannot be read.
+bool loadLayout(const std::string &path, LayoutBytes &bytes)
+{
+    bytes.fill(0);
+    const ReadResult read = readLayout(path, bytes);
+    if (!read.opened || read.error != 0) {
+        complain(path + ": " + std::strerror(read.error));
+        return false;
+    }
+    if (read.longer)
+        complain("note: " + path + " is longer than 4096 bytes; the bytes after the 4096th " +
+                 "are ignored");
+    else if (!read.exact())
+        complain("note: " + path + " holds " + std::to_string(read.bytesRead) +
+                 (read.bytesRead == 1 ? " byte" : " bytes") +
+                 ", not 4096; the missing ones read as 0");
+    return true;
+}
+
+// The whole of a text file, or of standard input for "-".
+std::optional<std::string> readText(const std::string &path)
+{
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        complain(path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!standardInput)
+        ::close(fd);
+    if (error != 0) {
+        complain(path + ": " + std::strerror(error));
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The arguments of one command: its operands and the value of -o.
+struct Arguments
+{
+    std::vector<std::string> operands;
+    std::optional<std::string> output;
+    bool help = false;
+};
+
+// Reads a command's arguments; -o is allowed only where takesOutput. An
+// empty result has told what is wrong.
+std::optional<Arguments> parseArguments(const std::string &command, char **first, char **last,
+                                        bool takesOutput)
+{
+    Arguments arguments;
+    bool options = true;
+    for (char **at = first; at != last; ++at) {
+        const std::string argument = *at;
+        if (!options || argument == "-" || argument.empty() || argument[0] != '-') {
+            arguments.operands.push_back(argument);
+        } else if (argument == "--") {
+            options = false;
+        } else if (argument == "-h" || argument == "--help") {
+            arguments.help = true;
+        } else if (takesOutput && argument.compare(0, 2, "-o") == 0) {
+            if (arguments.output) {
+                usageError(command + ": -o given twice");
+                return std::nullopt;
+            }
+            if (argument.size() > 2) {
+                arguments.output = argument.substr(2);
+            } else if (at + 1 != last) {
+                arguments.output = *++at;
+            } else {
+                usageError(command + ": -o needs a file name");
+                return std::nullopt;
+            }
+        } else {
+            usageError(command + ": unknown option '" + argument + "'");
+            return std::nullopt;
+        }
+    }
+    return arguments;
+}
+
+int textCommand(const Arguments &arguments)
+{
+    LayoutBytes bytes;
+    if (!loadLayout(arguments.operands[0], bytes))
+        return Trouble;
+    return finish(layoutText(bytes), Same);
+}
+
+int buildCommand(const Arguments &arguments)
+{
+    const std::string &source = arguments.operands[0];
+    const std::optional<std::string> text = readText(source);
+    if (!text)
+        return Trouble;
+    const ParsedLayout parsed = parseLayoutText(*text);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "%s:%d:%d: %s\n", source.c_str(), parsed.error.line,
+                     parsed.error.column, parsed.error.what.c_str());
+        return Trouble;
+    }
+    const SaveResult saved = saveLayout(*arguments.output, parsed.bytes);
+    if (!saved.ok()) {
+        complain(*arguments.output + ": " + saved.reason());
+        return Trouble;
+    }
+    return Same;
+}
+
+int diffCommand(const Arguments &arguments)
+{
+    LayoutBytes a, b;
+    // Both files are read, so that trouble with either is told.
+    const bool readA = loadLayout(arguments.operands[0], a);
+    const bool readB = loadLayout(arguments.operands[1], b);
+    if (!readA || !readB)
+        return Trouble;
+    const std::vector<TileChange> changes = changedTiles(a, b);
+    std::string text;
+    text.reserve(changes.size() * 80);
+    for (const TileChange &change : changes)
+        appendChangeLine(text, change);
+    return finish(text, text.empty() ? Same : Different);
+}
+
+int statsCommand(const Arguments &arguments)
+{
+    LayoutBytes bytes;
+    if (!loadLayout(arguments.operands[0], bytes))
+        return Trouble;
+    return finish(statsText(bytes), Same);
+}
+
+// Runs q9layout-render from the folder of this program's real file with the
+// arguments after "render" as they are; it does the rest.
+int renderCommand(char **first, char **last)
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        complain(std::string("render: cannot find this program's folder: ") + std::strerror(errno));
+        return Trouble;
+    }
+    std::string helper(self, static_cast<std::size_t>(length));
+    helper.erase(helper.rfind('/') + 1);
+    helper += "q9layout-render";
+
+    std::vector<char *> arguments{helper.data()};
+    arguments.insert(arguments.end(), first, last);
+    arguments.push_back(nullptr);
+    ::execv(helper.c_str(), arguments.data());
+    complain("render: cannot run " + helper + ": " + std::strerror(errno));
+    return Trouble;
+}
+
+struct Command
+{
+    const char *name;
+    int operands;
+    bool takesOutput;
+    const char *operandNames;
+    int (*run)(const Arguments &);
+};
+
+constexpr Command Commands[] = {
+    {"text", 1, false, "one LAYOUT", textCommand},
+    {"build", 1, true, "one TEXT", buildCommand},
+    {"diff", 2, false, "two layouts, A and B", diffCommand},
+    {"stats", 1, false, "one LAYOUT", statsCommand},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usageError("no command given");
+    const std::string name = argv[1];
+    if (name == "render")
+        return renderCommand(argv + 2, argv + argc);
+
+    // Write errors are handled where they happen; a closed pipe among them.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (name == "-h" || name == "--help")
+        return finish(Help, Same);
+    if (name == "--version")
+        return finish("q9layout " Q9_VERSION "\n", Same);
+
+    for (const Command &command : Commands) {
+        if (name != command.name)
+            continue;
+        const std::optional<Arguments> arguments =
+            parseArguments(name, argv + 2, argv + argc, command.takesOutput);
+        if (!arguments)
+            return Trouble;
+        if (arguments->help)
+            return finish(Help, Same);
+        if (static_cast<int>(arguments->operands.size()) != command.operands)
+            return usageError(name + " takes " + command.operandNames + ", got " +
+                              std::to_string(arguments->operands.size()));
+        if (command.takesOutput && !arguments->output)
+            return usageError(name + ": no -o LAYOUT given");
+        return command.run(*arguments);
+    }
+    if (!name.empty() && name[0] == '-')
+        return usageError("unknown option '" + name + "'");
+    return usageError("unknown command '" + name + "'");
+}

@@ -1,0 +1,69 @@
+#!/bin/bash
+# Layouts in git, set up as the README says: git diff, git log -p and git show
+# print a changed tile as one changed row of codes.
+# usage: git.sh path/to/q9layout
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+q9_init "$@"
+
+# git's own settings only: no user's or system's configuration.
+export HOME=$WORK/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+export GIT_AUTHOR_NAME=q9test GIT_AUTHOR_EMAIL=q9test@localhost
+export GIT_COMMITTER_NAME=q9test GIT_COMMITTER_EMAIL=q9test@localhost
+export GIT_PAGER=cat PAGER=cat LC_ALL=C
+mkdir -p "$HOME"
+# textconv runs "q9layout text" from the PATH, as the README sets it up.
+mkdir "$WORK/bin" && ln -s "$Q9LAYOUT" "$WORK/bin/q9layout"
+export PATH=$WORK/bin:$PATH
+repo=$WORK/repo
+git init -q "$repo" && cd "$repo" || exit 1
+git config user.name q9test && git config user.email q9test@localhost
+
+step "set up as in the README"
+echo '*.bin diff=q9layout' >.gitattributes
+git config diff.q9layout.textconv "q9layout text"
+head -c 4096 /dev/urandom >stage.bin
+git add .gitattributes stage.bin && git commit -qm "a layout" && ok "committed stage.bin"
+
+step "change tile 100 (row 1, column 36) with build"
+q9layout text stage.bin >stage.txt
+# Row 1 is line 2; column 36 is the 37th code. 25 is never the old code here.
+old=$(sed -n 2p stage.txt | cut -d' ' -f37)
+new=25
+[ "$old" = 25 ] && new=26
+awk -v n="$new" 'NR == 2 { $37 = n } { print }' stage.txt >changed.txt
+run q9layout build changed.txt -o stage.bin
+expect "build" 0 0
+cmp -l <(head -c 4096 "$WORK/repo/stage.bin") <(git show HEAD:stage.bin) | awk '{ print $1 }' \
+    >"$WORK/bytes"
+if [ "$(cat "$WORK/bytes")" = 101 ]; then ok "only byte 101 (tile 100) changed"; else
+    fail_check "changed bytes: $(tr '\n' ' ' <"$WORK/bytes")"; fi
+
+# changed_rows WHAT: the -/+ lines of a diff on stdin are exactly the old and
+# new row 1, one each.
+changed_rows() {
+    local diff removed added
+    diff=$(cat)
+    removed=$(grep '^-' <<<"$diff" | grep -v '^---')
+    added=$(grep '^+' <<<"$diff" | grep -v '^+++')
+    if [ "$removed" = "-$(sed -n 2p stage.txt)" ] && [ "$added" = "+$(sed -n 2p changed.txt)" ]; then
+        ok "$1: exactly one changed row, $old -> $new at its 37th code"
+    else
+        fail_check "$1 does not show exactly row 1 changed:"
+        sed 's/^/    /' <<<"$diff" | cut -c1-100 | head -20
+    fi
+    if grep -q 'Binary files' <<<"$diff"; then fail_check "$1 says Binary files"; fi
+}
+
+step "git diff, git log -p, git show"
+git diff -- stage.bin | changed_rows "git diff"
+git commit -qam "tile 100 changed" && ok "committed the change"
+git log -p -1 -- stage.bin | changed_rows "git log -p"
+git show HEAD -- stage.bin | changed_rows "git show"
+# The first commit adds the file: all 64 rows, nothing removed.
+added=$(git log -p --reverse -- stage.bin | sed -n '/^commit/,$p' | awk '/^commit/ { n++ } n == 1' |
+    grep -c '^+[0-9A-F][0-9A-F] ')
+[ "$added" = 64 ] && ok "git log -p shows the new layout as 64 rows" ||
+    fail_check "git log -p of the first commit shows $added rows"
+
+finish

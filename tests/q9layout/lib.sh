@@ -1,0 +1,90 @@
+# shellcheck shell=bash
+# Sourced by the q9layout scripts: a scratch folder, running the program with
+# its output kept, and checks that report and go on, so that one run shows
+# every fault (ok, fail_check, step and finish, as the install tests name them).
+#
+#   source lib.sh; q9_init "$@"      # arguments: path/to/q9layout
+
+FAILURES=0
+WORK=
+
+ok()   { echo "  ok: $*"; }
+fail_check() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
+step() { echo; echo "== $*"; }
+
+finish() {
+    echo
+    if [ "$FAILURES" -eq 0 ]; then
+        echo "all checks passed"
+        exit 0
+    fi
+    echo "$FAILURES check(s) failed"
+    exit 1
+}
+
+q9_init() {
+    Q9LAYOUT=${1:?usage: $0 path/to/q9layout}
+    [ -x "$Q9LAYOUT" ] || { echo "no program at $Q9LAYOUT"; exit 1; }
+    Q9LAYOUT=$(realpath "$Q9LAYOUT")
+    WORK=$(mktemp -d "/tmp/q9layout-$(basename "$0" .sh).XXXXXX")
+    trap 'rm -rf "$WORK"' EXIT
+    OUT=$WORK/stdout ERR=$WORK/stderr
+}
+
+# run COMMAND...: runs it with standard output in $OUT, standard error in
+# $ERR and its exit status in STATUS.
+run() {
+    STATUS=0
+    "$@" >"$OUT" 2>"$ERR" || STATUS=$?
+}
+
+# Reports what the last run printed, for a failure message.
+show_run() {
+    echo "    status $STATUS; stdout $(wc -c <"$OUT") bytes:"
+    head -5 "$OUT" | cut -c1-120 | sed 's/^/      /'
+    echo "    stderr:"
+    head -5 "$ERR" | sed 's/^/      /'
+}
+
+# expect WHAT STATUS [stderr LINES] [stdout-empty]: the last run's status and
+# how many lines it wrote on standard error.
+expect() {
+    local what=$1 status=$2 errLines=${3:-} emptyOut=${4:-}
+    local problems=()
+    [ "$STATUS" = "$status" ] || problems+=("status $STATUS, expected $status")
+    if [ -n "$errLines" ] && [ "$(wc -l <"$ERR")" != "$errLines" ]; then
+        problems+=("$(wc -l <"$ERR") lines on stderr, expected $errLines")
+    fi
+    if [ "$emptyOut" = stdout-empty ] && [ -s "$OUT" ]; then
+        problems+=("something on stdout")
+    fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        ok "$what: status $status${errLines:+, $errLines line(s) on stderr}"
+        return 0
+    fi
+    fail_check "$what: $(IFS=';'; echo "${problems[*]}")"
+    show_run
+    return 1
+}
+
+# text_of FILE: the text form worked out with od, from the file's first 4096
+# bytes with missing ones as 0.
+text_of() {
+    local padded=$WORK/padded.$$
+    head -c 4096 "$1" >"$padded"
+    truncate -s 4096 "$padded"
+    od -An -v -tx1 -w64 "$padded" | sed 's/^ //' | tr a-f A-F
+    rm -f "$padded"
+}
+
+# layout_with FILE [TILE CODE]...: writes a layout of zeros with the codes
+# (decimal) at the tiles given.
+layout_with() {
+    local file=$1
+    shift
+    head -c 4096 /dev/zero >"$file"
+    while [ $# -ge 2 ]; do
+        printf "\\x$(printf %02x "$2")" | dd of="$file" bs=1 seek="$1" conv=notrunc status=none
+        shift 2
+    done
+}
