@@ -8,7 +8,7 @@
 #include <PngEncoder.h>
 #include <TilePictureSet.h>
 
-#include <Fixtures.h>
+#include "RenderCheck.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,19 +19,9 @@
 
 #include <optional>
 
-using namespace Fixtures;
+using namespace RenderCheck;
 
 namespace {
-
-using PictureTable = Picture *[TilePictureSlots];
-
-LayoutBytes everyCode()
-{
-    LayoutBytes layout{};
-    for (int i = 0; i < LayoutSize; ++i)
-        layout[i] = std::uint8_t(i % 256);
-    return layout;
-}
 
 QByteArray encode(const LayoutRaster &raster, int threads = 0)
 {
@@ -43,68 +33,6 @@ QByteArray encode(const LayoutRaster &raster, int threads = 0)
     if (!encoder.write(&buffer, [&](int y, unsigned char *rgb) { raster.sourceRow(y, rgb); }))
         return QByteArray();
     return buffer.data();
-}
-
-QImage decode(const QByteArray &png)
-{
-    QImage image;
-    image.loadFromData(png, "png");
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-// The first pixel where the image is not the layout as the editor shows it:
-// tile i's square of 24·scale shows the top-left of table[layout[i]], each
-// pixel scale × scale and opaque; the rest of the square, and all of an empty
-// tile, is background, or transparent without one. Empty when all agree.
-QString firstMismatch(const QImage &image, const LayoutBytes &layout, const PictureTable &table,
-                      int scale, std::optional<QRgb> background)
-{
-    const int side = 64 * 24 * scale;
-    if (image.size() != QSize(side, side))
-        return QStringLiteral("size %1 x %2").arg(image.width()).arg(image.height());
-    for (int y = 0; y < side; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int tile = y / (24 * scale) * 64 + x / (24 * scale);
-            const int px = x / scale % 24, py = y / scale % 24;
-            const Picture *picture = table[layout[tile]];
-            const QImage *source = picture ? &picture->image() : nullptr;
-            std::optional<QRgb> expected = background;
-            if (source && px < source->width() && py < source->height())
-                expected = source->pixel(px, py) | 0xFF000000u;
-            const bool ok = expected ? line[x] == *expected : qAlpha(line[x]) == 0;
-            if (!ok)
-                return QStringLiteral("pixel (%1, %2) of tile %3, code %4: %5, expected %6")
-                    .arg(x)
-                    .arg(y)
-                    .arg(tile)
-                    .arg(layout[tile])
-                    .arg(line[x], 8, 16, QChar(u'0'))
-                    .arg(expected ? QString::number(*expected, 16) : QStringLiteral("transparent"));
-        }
-    }
-    return QString();
-}
-
-bool saveBitmap(const QString &path, const QImage &image)
-{
-    return image.save(path, "bmp");
-}
-
-// A picture set in folder: file f a picture of sizes[f] whose every pixel is a
-// colour of its own, from firstColour on, so that a misplaced pixel shows.
-bool writePictureSet(const QString &folder, const QList<QSize> &sizes, QRgb firstColour)
-{
-    QRgb colour = firstColour;
-    for (int f = 0; f < pictureFiles().size(); ++f) {
-        QImage image(sizes.value(f, QSize(24, 24)), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, 0xFF000000u | (colour++ & 0xFFFFFF));
-        if (!saveBitmap(folder + u'/' + pictureFiles().at(f), image))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -167,8 +95,7 @@ void TestLayoutRaster::tilesShowTheirPictures()
     QFETCH(int, scale);
     QFETCH(int, background);
 
-    LayoutBytes bytes;
-    std::memcpy(bytes.data(), layout.constData(), LayoutSize);
+    const LayoutBytes bytes = layoutOf(layout);
     const std::optional<QRgb> fill =
         background < 0 ? std::nullopt : std::optional<QRgb>(0xFF000000u | QRgb(background));
     const LayoutRaster raster(bytes, m_pictures, scale, fill);
