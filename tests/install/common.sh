@@ -81,6 +81,7 @@ expected_files() {
     {
         echo "$bindir/q9editor"
         echo "$appdir/q9editor"
+        echo "$appdir/q9layout-render"
         for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         echo "$datadir/icons/hicolor/32x32/apps/q9editor.png"
@@ -124,6 +125,19 @@ check_tree() {
         fi
     done
     [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures beside the program, the same as in pictures/"
+
+    # The renderer finds the installed pictures beside itself, with no display.
+    local render=$root/$appdir/q9layout-render scratch
+    scratch=$(mktemp -d)
+    head -c 4096 /dev/urandom >"$scratch/layout.bin"
+    if (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            "$render" layout.bin -o out.png --scale 2 2>"$scratch/err") &&
+        file -b "$scratch/out.png" | grep -q 'PNG image data, 3072 x 3072'; then
+        ok "$appdir/q9layout-render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
+    else
+        fail "$appdir/q9layout-render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
+    fi
+    rm -rf "$scratch"
 
     local want target
     want=$(realpath -m --relative-to="$root/$bindir" "$program")
