@@ -11,6 +11,7 @@
 #include <TileCell.h>
 #include <TileGeometry.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -23,8 +24,8 @@
 #include <optional>
 #include <unistd.h>
 
-using namespace Faults;
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
@@ -32,9 +33,9 @@ enum class Kind { File, Folder, Missing };
 enum class Who { Root, Unprivileged };
 
 // Builds the window with its open dialog answered by answer.
-std::unique_ptr<TForm1> openWindow(std::function<void(QWidget *)> answer)
+std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
 {
-    ModalDriver::whenModal(std::move(answer));
+    whenFileDialog(std::move(answer));
     try {
         return std::make_unique<TForm1>();
     } catch (...) {
@@ -54,21 +55,29 @@ class TestReadFaults : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void openLayout_data();
     void openLayout();
+
+private:
+    std::optional<ModalGuard> m_guard;
 };
 
 void TestReadFaults::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    WindowTest::initWindowTests();
     QVERIFY2(::geteuid() == 0, "the unreadable-file cases act as root and as nobody: run as root");
 }
 
 void TestReadFaults::init()
 {
-    // As in a program just started.
-    Layout.fill(0);
+    WindowTest::beginCase(m_guard);
+}
+
+void TestReadFaults::cleanup()
+{
+    WindowTest::endCase(m_guard);
 }
 
 void TestReadFaults::openLayout_data()
@@ -114,16 +123,16 @@ void TestReadFaults::openLayout()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    const QByteArray bytes = pattern(quint32(size) + 3, size);
+    const QByteArray bytes = seededBytes(quint32(size) + 3, size);
     if (kind == Kind::File)
         QVERIFY(putFile(path, bytes, mode_t(mode)));
     if (kind == Kind::Folder) {
         QVERIFY(QDir().mkdir(path));
-        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), pattern(5, LayoutSize), 0644));
+        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), seededBytes(5, LayoutSize), 0644));
     }
     if (who == Who::Unprivileged)
         QVERIFY(giveToNobody(dir.path()));
-    const QStringList before = snapshot(dir.path(), true);
+    const Snapshot before = snapshot(dir.path());
 
     std::optional<Unprivileged> user;
     if (who == Who::Unprivileged) {
@@ -136,21 +145,15 @@ void TestReadFaults::openLayout()
         // The dialog opens a folder rather than return it, yet the chosen
         // name can be a folder by the time it is read; the dialog is closed
         // as accepted with the name in its field, past that check.
-        form = openWindow([path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog) {
-                qWarning("expected a file dialog, found %s", modal->metaObject()->className());
-                modal->close();
-                return;
-            }
+        form = openWindow([path](QFileDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
             dialog->QDialog::accept();
         });
     } else {
-        form = ModalDriver::createForm(path);
+        form = createForm(path);
     }
     QVERIFY(form);
-    QVERIFY(ModalDriver::allAnswered());
+    QVERIFY(allAnswered());
     QCOMPARE(form->FileName, path);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -183,10 +186,9 @@ void TestReadFaults::openLayout()
     QCoreApplication::processEvents();
     user.reset();
 
-    const QStringList after = snapshot(dir.path(), true);
-    qInfo("read %d of %d bytes; on disk: %s", delivered, size,
-          qPrintable(after.join(QStringLiteral("; "))));
-    QCOMPARE(after, before);
+    const Snapshot after = snapshot(dir.path());
+    qInfo("read %d of %d bytes; on disk:\n%s", delivered, size, qPrintable(describe(after)));
+    QCOMPARE(differences(before, after), QString());
 }
 
 QTEST_MAIN(TestReadFaults)

@@ -43,27 +43,17 @@ enum class Target {
     FullDisk
 };
 
-// Pseudo-random codes, so that a byte that lands at the wrong offset shows.
-// The store's codes have the high bit clear and a file's have it set, so the
-// two never agree at any offset, and neither is ever 0.
-QByteArray codes(int size, bool highBit)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        const quint32 hash = (quint32(i) + 1u) * 2654435761u;
-        bytes[i] = char((highBit ? 0x80 : 0x00) | (1 + (hash >> 25) % 127));
-    }
-    return bytes;
-}
-
+// Seeded codes, so that a byte that lands at the wrong offset shows. The
+// store's codes have the high bit clear and a file's have it set, so the two
+// never agree at any offset, and neither is ever 0.
 QByteArray storeCodes()
 {
-    return codes(LayoutSize, false);
+    return seededBytes(1, LayoutSize, 0x01, 0x7F);
 }
 
 QByteArray fileCodes(int size)
 {
-    return codes(size, true);
+    return seededBytes(2, size, 0x81, 0xFF);
 }
 
 bool makeFolder(const QString &path, mode_t mode)
@@ -168,12 +158,12 @@ private:
 
 void TestLayoutStore::init()
 {
-    Layout.fill(0);
+    clearStore();
 }
 
 void TestLayoutStore::cleanup()
 {
-    Layout.fill(0);
+    clearStore();
 }
 
 // Without root, runs the current row again in a new user namespace, where the

@@ -10,10 +10,11 @@
 
 #include "RenderCheck.h"
 
+#include <SeededBytes.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,10 +76,9 @@ void TestLayoutRaster::tilesShowTheirPictures_data()
 
     const LayoutBytes every = everyCode();
     const QByteArray everyBytes(reinterpret_cast<const char *>(every.data()), LayoutSize);
-    QRandomGenerator random(11);
     QByteArray randomBytes(LayoutSize, 0);
-    for (char &byte : randomBytes)
-        byte = char(random.bounded(256));
+    for (int i = 0; i < LayoutSize; ++i)
+        randomBytes[i] = char(SeededBytes::at(11, i, 0, 255));
 
     QTest::newRow("every code, scale 1") << everyBytes << 1 << -1;
     QTest::newRow("every code, scale 2") << everyBytes << 2 << -1;
@@ -196,10 +196,14 @@ void TestLayoutRaster::encoderRoundTrip()
 
     // Random pixels with some runs, so that zlib both matches and gives up.
     QImage source(width, rows, QImage::Format_RGB888);
-    QRandomGenerator random(quint32(width * rows));
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < width; ++x)
-            source.setPixel(x, y, (x / 4) % 3 == 0 ? 0xFF112233u : 0xFF000000u | random.generate());
+    const quint32 seed = quint32(width * rows);
+    for (int y = 0; y < rows; ++y) {
+        unsigned char *line = source.scanLine(y);
+        for (int x = 0; x < width * 3; ++x)
+            line[x] = (x / 12) % 3 == 0
+                          ? 0x40
+                          : SeededBytes::at(seed, std::size_t(y) * width * 3 + x, 0, 255);
+    }
 
     PngEncoder encoder(width, rows, repeat);
     encoder.setThreadCount(threads);
