@@ -32,7 +32,8 @@ const char Usage[] =
     "pixel N × N (N from 1 to 8, 1 by default). Empty tiles are transparent, or of\n"
     "the background colour. The pictures are those beside the program, or in DIR.\n";
 
-const char Prefix[] = "q9layout render: ";
+// Messages read as q9layout's own, which hands the command over.
+const char Prefix[] = "q9layout: ";
 
 struct Options
 {
@@ -135,7 +136,7 @@ Options parse(int argc, char **argv)
     return options;
 }
 
-void fail(const QString &message)
+void say(const QString &message)
 {
     std::fprintf(stderr, "%s%s\n", Prefix, message.toLocal8Bit().constData());
 }
@@ -153,19 +154,20 @@ int render(const Options &options)
     const std::string layoutPath = options.layout.toLocal8Bit().toStdString();
     const ReadResult read = readLayout(layoutPath, layout);
     if (!read.opened || read.error != 0) {
-        fail(QStringLiteral("cannot read \"%1\": %2")
-                 .arg(options.layout, QString::fromLocal8Bit(std::strerror(read.error))));
+        say(QStringLiteral("%1: %2").arg(options.layout,
+                                         QString::fromLocal8Bit(std::strerror(read.error))));
         return 2;
     }
-    if (read.bytesRead < LayoutSize)
-        fail(QStringLiteral("note: \"%1\" is %2 bytes long, not %3; the missing tiles are empty")
-                 .arg(options.layout)
-                 .arg(read.bytesRead)
-                 .arg(LayoutSize));
-    else if (read.longer)
-        fail(QStringLiteral("note: \"%1\" is longer than %2 bytes; the rest is ignored")
-                 .arg(options.layout)
-                 .arg(LayoutSize));
+    // The notes of q9layout's other commands, word for word.
+    if (read.longer)
+        say(QStringLiteral("note: %1 is longer than 4096 bytes; the bytes after the 4096th are "
+                           "ignored")
+                .arg(options.layout));
+    else if (!read.exact())
+        say(QStringLiteral("note: %1 holds %2 %3, not 4096; the missing ones read as 0")
+                .arg(options.layout)
+                .arg(read.bytesRead)
+                .arg(read.bytesRead == 1 ? QStringLiteral("byte") : QStringLiteral("bytes")));
 
     // Every picture is loaded before the output is touched, as the editor
     // loads them all: a missing one fails even when no tile shows it.
@@ -174,7 +176,7 @@ int render(const Options &options)
     try {
         BuildTilePictures(folder.endsWith(u'/') ? folder : folder + u'/', pictures);
     } catch (const Exception &error) {
-        fail(error.Message());
+        say(error.Message());
         return 2;
     }
 
@@ -185,7 +187,7 @@ int render(const Options &options)
     // The file appears under its name only once it is whole.
     QSaveFile file(options.output);
     if (!file.open(QIODevice::WriteOnly)) {
-        fail(QStringLiteral("cannot write \"%1\": %2").arg(options.output, file.errorString()));
+        say(QStringLiteral("%1: %2").arg(options.output, file.errorString()));
         return 2;
     }
     const bool written =
@@ -193,7 +195,7 @@ int render(const Options &options)
     if (!written || !file.commit()) {
         const QString why = file.errorString();
         file.cancelWriting();
-        fail(QStringLiteral("cannot write \"%1\": %2").arg(options.output, why));
+        say(QStringLiteral("%1: %2").arg(options.output, why));
         return 2;
     }
     return 0;
@@ -207,7 +209,7 @@ int main(int argc, char **argv)
     try {
         options = parse(argc, argv);
     } catch (const UsageError &error) {
-        std::fprintf(stderr, "%s%s; try 'q9layout render --help'\n", Prefix,
+        std::fprintf(stderr, "%srender: %s; see 'q9layout render --help'\n", Prefix,
                      error.what.toLocal8Bit().constData());
         return 2;
     }

@@ -156,10 +156,10 @@ void TestRenderProgram::wrongCommandLine()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     const QString err = QString::fromUtf8(result.err);
-    QVERIFY2(err.startsWith(u"q9layout render: ") && err.endsWith(u'\n') && err.count(u'\n') == 1,
+    QVERIFY2(err.startsWith(u"q9layout: render: ") && err.endsWith(u'\n') && err.count(u'\n') == 1,
              qPrintable(err));
     QVERIFY2(err.contains(what), qPrintable(err));
-    QVERIFY2(err.contains(u"--help"), qPrintable(err));
+    QVERIFY2(err.contains(u"see 'q9layout render --help'"), qPrintable(err));
     QVERIFY(!QFile::exists(m_out));
 }
 
@@ -314,7 +314,7 @@ void TestRenderProgram::brokenPicture()
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(QString::fromUtf8(result.err),
-                 QStringLiteral("q9layout render: ") +
+                 QStringLiteral("q9layout: ") +
                      message.arg(pictures + QStringLiteral("//") + file) + u'\n');
         if (existing)
             QCOMPARE(readFile(m_out), previous);
@@ -329,18 +329,22 @@ void TestRenderProgram::layoutFiles_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no such file; "<folder>": a folder
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("note"); // what stderr says, empty for nothing
+    QTest::addColumn<QString>("note"); // all that stderr says after "q9layout: ", %1 the file
 
     const QByteArray every = layoutBytes(everyCode());
     QTest::newRow("exact") << every << 0 << QString();
+    // The notes and reasons are q9layout's other commands' own.
     QTest::newRow("short") << every.left(1000) << 0
-                           << "is 1000 bytes long, not 4096; the missing tiles are empty";
+                           << "note: %1 holds 1000 bytes, not 4096; the missing ones read as 0";
+    QTest::newRow("one byte") << every.left(1) << 0
+                              << "note: %1 holds 1 byte, not 4096; the missing ones read as 0";
     QTest::newRow("empty") << QByteArray("") << 0
-                           << "is 0 bytes long, not 4096; the missing tiles are empty";
-    QTest::newRow("long") << every + QByteArray(100, char(1)) << 0
-                          << "is longer than 4096 bytes; the rest is ignored";
-    QTest::newRow("missing") << QByteArray() << 2 << "cannot read";
-    QTest::newRow("folder") << QByteArray("<folder>") << 2 << "cannot read";
+                           << "note: %1 holds 0 bytes, not 4096; the missing ones read as 0";
+    QTest::newRow("long")
+        << every + QByteArray(100, char(1)) << 0
+        << "note: %1 is longer than 4096 bytes; the bytes after the 4096th are ignored";
+    QTest::newRow("missing") << QByteArray() << 2 << "%1: No such file or directory";
+    QTest::newRow("folder") << QByteArray("<folder>") << 2 << "%1: Is a directory";
 }
 
 void TestRenderProgram::layoutFiles()
@@ -359,12 +363,8 @@ void TestRenderProgram::layoutFiles()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, exitCode);
     const QString err = QString::fromUtf8(result.err);
-    if (note.isEmpty())
-        QCOMPARE(err, QString());
-    else
-        QVERIFY2(err.startsWith(u"q9layout render: ") && err.contains(layout) &&
-                     err.contains(note) && err.count(u'\n') == 1,
-                 qPrintable(err));
+    QCOMPARE(err,
+             note.isEmpty() ? QString() : QStringLiteral("q9layout: ") + note.arg(layout) + u'\n');
     if (exitCode != 0) {
         QVERIFY(!QFile::exists(m_out));
         return;
@@ -396,8 +396,7 @@ void TestRenderProgram::outputThatCannotBeWritten()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 2);
     const QString err = QString::fromUtf8(result.err);
-    QVERIFY2(err.startsWith(QStringLiteral("q9layout render: cannot write \"%1\": ").arg(path)) &&
-                 err.count(u'\n') == 1,
+    QVERIFY2(err.startsWith(QStringLiteral("q9layout: %1: ").arg(path)) && err.count(u'\n') == 1,
              qPrintable(err));
     QCOMPARE(namesIn(m_dir->path()), before);
 }
