@@ -105,8 +105,8 @@ Options parse(int argc, char **argv)
             name = arg.left(equals);
             value = arg.mid(equals + 1);
         }
-        const bool known = name == u"-o" || name == u"--output" || name == u"--scale" ||
-                           name == u"--background" || name == u"--pictures";
+        const bool known =
+            name == u"-o" || name == u"--scale" || name == u"--background" || name == u"--pictures";
         if (!known)
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(arg)};
         if (!value) {
@@ -114,7 +114,7 @@ Options parse(int argc, char **argv)
                 throw UsageError{QStringLiteral("%1 needs a value").arg(name)};
             value = QString::fromLocal8Bit(argv[++i]);
         }
-        if (name == u"-o" || name == u"--output") {
+        if (name == u"-o") {
             if (value->isEmpty())
                 throw UsageError{QStringLiteral("the output file name is empty")};
             options.output = *value;

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace Fixtures;
 using namespace RenderCheck;
 
@@ -92,6 +94,7 @@ private slots:
 
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
+    void fullDisk();
 
     void loadsNoWidgets();
 
@@ -399,6 +402,32 @@ void TestRenderProgram::outputThatCannotBeWritten()
     QVERIFY2(err.startsWith(QStringLiteral("q9layout: %1: ").arg(path)) && err.count(u'\n') == 1,
              qPrintable(err));
     QCOMPARE(namesIn(m_dir->path()), before);
+}
+
+void TestRenderProgram::fullDisk()
+{
+    // The PNG is far larger than the 12 KiB disk: the write fails half-way,
+    // and the earlier file must stay whole, with no piece of the new one.
+    const QString folder = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(folder));
+    SmallDisk disk(folder);
+    if (!disk.mounted()) {
+        qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s", qPrintable(folder),
+                 std::strerror(disk.error()));
+        QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
+    }
+    const QString path = folder + QStringLiteral("/out.png");
+    const QByteArray previous("an earlier picture");
+    QVERIFY(writeFile(path, previous));
+
+    const Run result = run({m_layout, "-o", path});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 2);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith(QStringLiteral("q9layout: %1: ").arg(path)) && err.count(u'\n') == 1,
+             qPrintable(err));
+    QCOMPARE(readFile(path), previous);
+    QCOMPARE(namesIn(folder), QStringList{"out.png"});
 }
 
 void TestRenderProgram::loadsNoWidgets()
