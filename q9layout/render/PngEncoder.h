@@ -8,10 +8,11 @@
 class QIODevice;
 
 // Writes an 8-bit RGB PNG whose rows come in runs of alike rows, as a scaled
-// picture's do. Qt's own PNG writer spends most of its time filtering every
-// row; here each first row of a run goes unfiltered and the others as "up"
-// rows of zeros, and bands of rows are compressed on several threads at once
-// into one zlib stream.
+// picture's do. Qt's own PNG writer takes over 100 ms for one 1536 × 1536
+// picture at any compression level, stored uncompressed included, on one
+// thread. Here the first row of a run goes unfiltered and the others as "up"
+// rows, all zeros, and bands of rows are compressed on several threads at
+// once into one zlib stream.
 class PngEncoder
 {
 public:

@@ -69,7 +69,7 @@ QRgb parseColour(const QString &text)
 {
     bool ok = text.size() == 7 && text.at(0) == u'#';
     for (int i = 1; ok && i < 7; ++i)
-        ok = isxdigit(text.at(i).unicode()) && text.at(i).unicode() < 128;
+        ok = text.at(i).unicode() < 128 && std::isxdigit(text.at(i).unicode());
     if (!ok)
         throw UsageError{
             QStringLiteral("the background must be a colour '#RRGGBB', not \"%1\"").arg(text)};
