@@ -183,6 +183,12 @@ int render(const Options &options)
     const LayoutRaster raster(layout, pictures, options.scale, options.background);
     PngEncoder encoder(raster.side(), raster.sourceRows(), raster.scale());
     encoder.setTransparentKey(raster.transparentKey());
+    // Measured on the layout that uses every code: at scale 1, zlib's level 6
+    // takes 2.5 times as long as level 2 for a file a quarter smaller; at
+    // larger scales its lazy matching shrinks the long runs that scaling makes
+    // to a third (scale 8: 1.0 MB instead of 3.0 MB) in 2.5 times the time,
+    // still a small fraction of a second.
+    encoder.setCompressionLevel(options.scale == 1 ? 2 : 6);
 
     // The file appears under its name only once it is whole.
     QSaveFile file(options.output);
