@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -146,11 +147,23 @@ bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
         bands[i].first = int(qint64(m_sourceRows) * i / threads);
         bands[i].end = int(qint64(m_sourceRows) * (i + 1) / threads);
     }
+    auto compress = [&](int i) {
+        deflateBand(bands[i], i == 0, i + 1 == threads, m_width, m_repeat, m_level, rows);
+    };
+    // A band whose thread the system refuses is compressed here, after the
+    // first one: slower, but the same file.
     std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back(deflateBand, std::ref(bands[i]), false, i + 1 == threads, m_width,
-                             m_repeat, m_level, std::cref(rows));
-    deflateBand(bands[0], true, threads == 1, m_width, m_repeat, m_level, rows);
+    std::vector<int> refused;
+    for (int i = 1; i < threads; ++i) {
+        try {
+            workers.emplace_back(compress, i);
+        } catch (const std::system_error &) {
+            refused.push_back(i);
+        }
+    }
+    compress(0);
+    for (int i : refused)
+        compress(i);
     for (std::thread &worker : workers)
         worker.join();
 

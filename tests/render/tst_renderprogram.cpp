@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <unistd.h>
 
 using namespace Fixtures;
 using namespace RenderCheck;
@@ -95,6 +96,7 @@ private slots:
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void fullDisk();
+    void threadsRefused();
 
     void loadsNoWidgets();
 
@@ -428,6 +430,31 @@ void TestRenderProgram::fullDisk()
              qPrintable(err));
     QCOMPARE(readFile(path), previous);
     QCOMPARE(namesIn(folder), QStringList{"out.png"});
+}
+
+void TestRenderProgram::threadsRefused()
+{
+    // With a limit of one process for its user the system refuses every
+    // thread; the bands are then compressed one after the other, into the
+    // very same file. Root is above that limit, so it runs as nobody.
+    const Run alone = run({m_layout, "-o", m_out});
+    QCOMPARE(alone.exitCode, 0);
+    const QByteArray expected = readFile(m_out);
+    QVERIFY(QFile::remove(m_out));
+
+    QStringList command;
+    if (::geteuid() == 0) {
+        QVERIFY(giveToNobody(m_dir->path()));
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(NobodyUid)
+                << QStringLiteral("--regid=%1").arg(NobodyGid) << QStringLiteral("--clear-groups");
+    }
+    command << QStringLiteral("prlimit") << QStringLiteral("--nproc=1") << Program << m_layout
+            << QStringLiteral("-o") << m_out;
+    const Run limited = run(command.mid(1), QString(), command.first());
+    QVERIFY(limited.finished);
+    QCOMPARE(QString::fromUtf8(limited.err), QString());
+    QCOMPARE(limited.exitCode, 0);
+    QVERIFY2(readFile(m_out) == expected, "not the file of an unlimited run");
 }
 
 void TestRenderProgram::loadsNoWidgets()
