@@ -2,6 +2,11 @@
 # Installs what is missing, builds and runs every test: the whole suite, then
 # the unit, widget and fault tests (labels unit and faults) once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Run it as root or as an ordinary user. A user gets the package installs
+# through sudo (only when something is missing); the tests themselves run as
+# that user: the rows that need root run again as root of a user namespace of
+# their own, or skip and say why, and never fail for lack of root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests

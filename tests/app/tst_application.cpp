@@ -3,7 +3,7 @@
 // QApplication, so this program makes the program's own.
 
 #include <Application.h>
-#include <ErrorBox.h>
+#include <ApplicationTitle.h>
 #include <Exception.h>
 #include <ModalDriver.h>
 

@@ -4,7 +4,6 @@
 
 #include <Application.h>
 #include <BrokenPictures.h>
-#include <ErrorBox.h>
 #include <Fixtures.h>
 #include <ModalDriver.h>
 #include <Picture.h>

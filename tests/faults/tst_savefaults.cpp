@@ -4,7 +4,6 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
-#include <ErrorBox.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
@@ -69,7 +68,7 @@ enum class Fault {
     ReadOnly,
 };
 
-enum class Who { Root, Unprivileged };
+enum class Who { Current, Unprivileged, Root };
 
 } // namespace
 
@@ -98,7 +97,6 @@ private:
 void TestSaveFaults::initTestCase()
 {
     WindowTest::initWindowTests();
-    QVERIFY2(::geteuid() == 0, "these cases mount a disk and act as another user: run as root");
 }
 
 void TestSaveFaults::init()
@@ -245,12 +243,14 @@ void TestSaveFaults::saveRefused_data()
     const QString failed = QStringLiteral("An error occurred while saving.");
     // Shows that a save through the window does reach the disk, so that an
     // unchanged file in the other rows means the save was refused.
-    QTest::newRow("no fault: the save goes through") << Fault::None << Who::Root << 0644 << saved;
+    QTest::newRow("no fault: the save goes through")
+        << Fault::None << Who::Current << 0644 << saved;
+    // Mounting the small disk needs root.
     QTest::newRow("full disk") << Fault::FullDisk << Who::Root << 0644 << failed;
     QTest::newRow("target folder removed while the program runs")
-        << Fault::FolderRemoved << Who::Root << 0644 << failed;
+        << Fault::FolderRemoved << Who::Current << 0644 << failed;
     QTest::newRow("target replaced by a folder")
-        << Fault::ReplacedByFolder << Who::Root << 0644 << failed;
+        << Fault::ReplacedByFolder << Who::Current << 0644 << failed;
     QTest::newRow("read-only file (0444), as root")
         << Fault::ReadOnly << Who::Root << 0444 << failed;
     QTest::newRow("read-only file (0444), unprivileged")
@@ -263,6 +263,10 @@ void TestSaveFaults::saveRefused()
     QFETCH(Who, who);
     QFETCH(int, mode);
     QFETCH(QString, message);
+
+    if (who == Who::Root &&
+        !rowRunsAsRoot(fault == Fault::FullDisk ? RootFor::FilesAndMounts : RootFor::Files))
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -288,6 +292,7 @@ void TestSaveFaults::saveRefused()
     if (who == Who::Unprivileged) {
         user.emplace();
         QVERIFY2(user->ok(), "could not act as the user nobody");
+        QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
     }
     auto form = createForm(path);
     QVERIFY(form);

@@ -4,7 +4,6 @@
 
 #include "FaultFixtures.h"
 
-#include <ErrorBox.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>

@@ -24,9 +24,6 @@ using namespace Fixtures;
 
 namespace {
 
-// Set in the environment of a row run again in a user namespace.
-constexpr char RerunMarker[] = "Q9_LAYOUT_TEST_RERUN_AS_ROOT";
-
 enum class Who { Current, Unprivileged, Root };
 enum class Source { File, Missing, Folder };
 enum class Target {
@@ -88,17 +85,6 @@ QMap<QString, QByteArray> plainFilesUnder(const QString &folder)
     return files;
 }
 
-bool reallyRoot()
-{
-    return ::geteuid() == 0 && !qEnvironmentVariableIsSet(RerunMarker);
-}
-
-// Only as real root: a user namespace has no id for nobody to map to.
-bool giveToNobodyAsRealRoot(const QString &folder)
-{
-    return !reallyRoot() || giveToNobody(folder);
-}
-
 class UmaskScope
 {
 public:
@@ -151,9 +137,6 @@ private slots:
     void writeFile();
     void writePutsTileAtItsOffset_data();
     void writePutsTileAtItsOffset();
-
-private:
-    void rerunAsRoot(bool needsMount);
 };
 
 void TestLayoutStore::init()
@@ -164,40 +147,6 @@ void TestLayoutStore::init()
 void TestLayoutStore::cleanup()
 {
     clearStore();
-}
-
-// Without root, runs the current row again in a new user namespace, where the
-// process is root and passes the permission bits of its own files as root does.
-void TestLayoutStore::rerunAsRoot(bool needsMount)
-{
-    if (qEnvironmentVariableIsSet(RerunMarker))
-        QFAIL("the user namespace did not make this process root");
-    const QString function = QString::fromLatin1(QTest::currentTestFunction());
-    const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    QStringList arguments{QStringLiteral("--map-root-user"), QStringLiteral("--user")};
-    if (needsMount)
-        arguments << QStringLiteral("--mount");
-    arguments << QCoreApplication::applicationFilePath() << function + u':' + tag;
-
-    const ChildRun child = runChild(QStringLiteral("unshare"), arguments,
-                                    {{QString::fromLatin1(RerunMarker), QStringLiteral("1")}});
-    QString output = child.output;
-    if (!child.error.isEmpty())
-        output += QStringLiteral("\n(%1)").arg(child.error);
-    const QString row = QStringLiteral("TestLayoutStore::%1(%2)").arg(function, tag);
-    const bool testRan = output.contains(QStringLiteral("Start testing of TestLayoutStore"));
-
-    if (child.finished && child.exitStatus == QProcess::NormalExit && child.exitCode == 0 &&
-        output.contains(QStringLiteral("PASS   : ") + row))
-        return;
-    if (needsMount && (!testRan || output.contains(QStringLiteral("SKIP   : ") + row))) {
-        qWarning("FULL-DISK CASE NOT CHECKED: not root, and no tmpfs could be mounted in a "
-                 "user namespace either:\n%s",
-                 qPrintable(output));
-        QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
-    }
-    QFAIL(qPrintable(QStringLiteral("could not run this row as root through 'unshare %1':\n%2")
-                         .arg(arguments.join(u' '), output)));
 }
 
 void TestLayoutStore::readFile_data()
@@ -237,8 +186,8 @@ void TestLayoutStore::readFile()
     QFETCH(bool, zeroStore);
     QFETCH(int, delivered);
 
-    if (who == Who::Root && ::geteuid() != 0)
-        return rerunAsRoot(false);
+    if (who == Who::Root && !rowRunsAsRoot())
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -248,7 +197,7 @@ void TestLayoutStore::readFile()
         QVERIFY(putFile(path, bytes, mode_t(mode)));
     if (source == Source::Folder)
         QVERIFY(makeFolder(path, mode_t(mode)));
-    QVERIFY(giveToNobodyAsRealRoot(dir.path()));
+    QVERIFY(giveToNobody(dir.path()));
     const QStringList names = namesIn(dir.path());
 
     const QByteArray before = zeroStore ? QByteArray(LayoutSize, 0) : storeCodes();
@@ -370,8 +319,9 @@ void TestLayoutStore::writeFile()
     QFETCH(bool, saved);
     QFETCH(QStringList, names);
 
-    if (who == Who::Root && ::geteuid() != 0)
-        return rerunAsRoot(target == Target::FullDisk);
+    if (who == Who::Root &&
+        !rowRunsAsRoot(target == Target::FullDisk ? RootFor::FilesAndMounts : RootFor::Files))
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -455,7 +405,7 @@ void TestLayoutStore::writeFile()
         for (auto it = links.cbegin(); it != links.cend(); ++it)
             QVERIFY(makeLink(it.value(), it.key()));
     }
-    QVERIFY(giveToNobodyAsRealRoot(root));
+    QVERIFY(giveToNobody(root));
 
     struct stat old = {};
     if (existed)

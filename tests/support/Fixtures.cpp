@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <cerrno>
 #include <cstring>
@@ -251,9 +252,91 @@ QString describe(const Snapshot &entries)
     return lines.join(u'\n');
 }
 
+namespace {
+
+// Set in the environment of a row run again in a user namespace.
+constexpr char RootRerunVariable[] = "Q9_TEST_ROW_RERUN_AS_ROOT";
+
+// The reason of the line "SKIP   : Class::function(tag) reason" of output,
+// or a null string when row did not skip.
+QString skipReason(const QString &output, const QString &row)
+{
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("SKIP   : ")) && line.contains(row))
+            return line.mid(line.indexOf(row) + row.size()).trimmed();
+    }
+    return QString();
+}
+
+bool passed(const QString &output, const QString &row)
+{
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("PASS   : ")) && line.endsWith(row))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool reallyRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet(RootRerunVariable);
+}
+
+bool rowRunsAsRoot(RootFor need)
+{
+    if (::geteuid() == 0)
+        return true;
+    if (qEnvironmentVariableIsSet(RootRerunVariable)) {
+        QTest::qFail("the user namespace did not make this process root", __FILE__, __LINE__);
+        return false;
+    }
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QStringList arguments{QStringLiteral("--map-root-user"), QStringLiteral("--user")};
+    if (need == RootFor::FilesAndMounts)
+        arguments << QStringLiteral("--mount");
+    arguments << QCoreApplication::applicationFilePath() << function + u':' + tag;
+    const QString command = QStringLiteral("unshare ") + arguments.join(u' ');
+
+    const ChildRun child =
+        runChild(QStringLiteral("unshare"), arguments,
+                 {{QString::fromLatin1(RootRerunVariable), QStringLiteral("1")}});
+    QString output = child.output;
+    if (!child.error.isEmpty())
+        output += QStringLiteral("\n(%1)").arg(child.error);
+    const QString row = QStringLiteral("::%1(%2)").arg(function, tag);
+
+    if (!output.contains(QLatin1String("********* Start testing of "))) {
+        const QString reason =
+            QStringLiteral("needs root; not root, and '%1' could not run it as root of a user "
+                           "namespace: %2")
+                .arg(command, output.trimmed());
+        QTest::qSkip(qPrintable(reason), __FILE__, __LINE__);
+        return false;
+    }
+    if (child.finished && child.exitStatus == QProcess::NormalExit && child.exitCode == 0 &&
+        passed(output, row)) {
+        qInfo("needs root; passed as root of a user namespace (%s)", qPrintable(command));
+        return false;
+    }
+    const QString reason = skipReason(output, row);
+    if (!reason.isNull() && child.exitCode == 0) {
+        QTest::qSkip(qPrintable(QStringLiteral("as root of a user namespace: ") + reason), __FILE__,
+                     __LINE__);
+        return false;
+    }
+    QTest::qFail(
+        qPrintable(
+            QStringLiteral("failed as root of a user namespace (%1):\n%2").arg(command, output)),
+        __FILE__, __LINE__);
+    return false;
+}
+
 bool giveToNobody(const QString &folder)
 {
-    if (::geteuid() != 0)
+    if (!reallyRoot())
         return true;
     const QDir base(folder);
     QStringList paths{folder};

@@ -92,8 +92,25 @@ QString differences(const Snapshot &before, const Snapshot &after);
 // Each entry on a line of its own, for the log.
 QString describe(const Snapshot &entries);
 
-// As root, hands folder and all in it to nobody, as an ordinary user's own
-// files are; the current user otherwise keeps them.
+// Whether this process is root of the system, rather than an ordinary user
+// or root of a user namespace that rowRunsAsRoot made.
+bool reallyRoot();
+
+// The one rule for a test row that needs root (to pass permission bits, or to
+// mount a small disk too): it never fails for lack of root. As root, or in
+// the user namespace of a rerun, the row goes on here: true. Otherwise the
+// row runs once more in a copy of this test program as root of a new user
+// namespace (unshare --map-root-user --user, with --mount for mounts), where
+// root passes the permission bits of the user's own files as real root does,
+// and the row takes that run's outcome: it passes, fails with the run's
+// output, or skips with the run's reason, or with the reason no namespace
+// could be made. Then it returns false and the row returns at once.
+enum class RootFor { Files, FilesAndMounts };
+bool rowRunsAsRoot(RootFor need = RootFor::Files);
+
+// As real root, hands folder and all in it to nobody, as an ordinary user's
+// own files are; the current user otherwise keeps them (a user namespace has
+// no id for nobody to map to).
 bool giveToNobody(const QString &folder);
 
 // The error with which the current user's open(path, flags) fails, or 0, so

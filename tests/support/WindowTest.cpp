@@ -2,7 +2,7 @@
 
 #include "Fixtures.h"
 
-#include <ErrorBox.h>
+#include <ApplicationTitle.h>
 #include <Unit1.h>
 
 #include <QAction>

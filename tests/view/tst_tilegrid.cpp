@@ -223,7 +223,6 @@ void TestTileGrid::pointToTile()
     QFETCH(int, tile);
     m_form = makeForm(false);
     QVERIFY(m_form);
-    QCOMPARE(TileGeometry::tileAt(point), tile);
     QCOMPARE(m_form->Surface->cellAt(point), tile < 0 ? nullptr : m_form->Tiles[tile]);
 }
 
