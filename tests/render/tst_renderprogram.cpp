@@ -17,7 +17,6 @@
 #include <QtTest>
 
 #include <cstring>
-#include <unistd.h>
 
 using namespace Fixtures;
 using namespace RenderCheck;
@@ -410,14 +409,12 @@ void TestRenderProgram::fullDisk()
 {
     // The PNG is far larger than the 12 KiB disk: the write fails half-way,
     // and the earlier file must stay whole, with no piece of the new one.
+    if (!rowRunsAsRoot(RootFor::FilesAndMounts))
+        return;
     const QString folder = m_dir->filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(folder));
     SmallDisk disk(folder);
-    if (!disk.mounted()) {
-        qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s", qPrintable(folder),
-                 std::strerror(disk.error()));
-        QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
-    }
+    QVERIFY2(disk.mounted(), std::strerror(disk.error()));
     const QString path = folder + QStringLiteral("/out.png");
     const QByteArray previous("an earlier picture");
     QVERIFY(writeFile(path, previous));
@@ -443,7 +440,7 @@ void TestRenderProgram::threadsRefused()
     QVERIFY(QFile::remove(m_out));
 
     QStringList command;
-    if (::geteuid() == 0) {
+    if (reallyRoot()) {
         QVERIFY(giveToNobody(m_dir->path()));
         command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(NobodyUid)
                 << QStringLiteral("--regid=%1").arg(NobodyGid) << QStringLiteral("--clear-groups");
