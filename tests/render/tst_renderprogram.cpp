@@ -445,6 +445,12 @@ void TestRenderProgram::threadsRefused()
         command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(NobodyUid)
                 << QStringLiteral("--regid=%1").arg(NobodyGid) << QStringLiteral("--clear-groups");
     }
+    // Under AddressSanitizer the leak check at exit needs a thread of its own,
+    // which the limit refuses too; the other rows check for leaks.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    command << QStringLiteral("env")
+            << QStringLiteral("ASAN_OPTIONS=%1%2detect_leaks=0")
+                   .arg(sanitizer, sanitizer.isEmpty() ? QString() : QStringLiteral(":"));
     command << QStringLiteral("prlimit") << QStringLiteral("--nproc=1") << Program << m_layout
             << QStringLiteral("-o") << m_out;
     const Run limited = run(command.mid(1), QString(), command.first());
