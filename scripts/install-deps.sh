@@ -3,7 +3,7 @@
 # --bench, benchmarking) needs, and only those that are missing.
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core zlib1g-dev)
 for arg in "$@"; do
     case "$arg" in
         --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file libx11-dev python3 imagemagick openbox

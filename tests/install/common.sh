@@ -88,6 +88,7 @@ expected_files() {
             echo "$appdir/$program"
             echo "$datadir/man/man1/$program.1.gz"
         done
+        echo "$appdir/q9layout-render"
         for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         echo "$datadir/icons/hicolor/32x32/apps/q9editor.png"
@@ -130,6 +131,18 @@ check_tree() {
     done
     [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures beside the program, the same as in pictures/"
 
+    # The renderer finds the installed pictures beside itself, with no display.
+    local render=$root/$appdir/q9layout-render scratch
+    scratch=$(mktemp -d)
+    head -c 4096 /dev/urandom >"$scratch/layout.bin"
+    if (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            "$render" layout.bin -o out.png --scale 2 2>"$scratch/err") &&
+        file -b "$scratch/out.png" | grep -q 'PNG image data, 3072 x 3072'; then
+        ok "$appdir/q9layout-render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
+    else
+        fail_check "$appdir/q9layout-render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
+    fi
+    rm -rf "$scratch"
 
     local desktop=$root/$datadir/applications/q9editor.desktop output
     if output=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$output" ]; then
@@ -229,6 +242,14 @@ check_q9layout() {
         ok "q9layout diff: '$output', status 1"
     else
         fail_check "q9layout diff: status $status, '$output'"
+    fi
+    # render is handed on to the renderer installed beside the real file.
+    if (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+        "$link" render "$layout" -o "$layout.png") 2>"$layout.err" &&
+        file -b "$layout.png" | grep -q 'PNG image data, 1536 x 1536'; then
+        ok "q9layout render through the link: $(file -b "$layout.png" | cut -d, -f1-2)"
+    else
+        fail_check "q9layout render through the link: $(cat "$layout.err")"
     fi
 }
 

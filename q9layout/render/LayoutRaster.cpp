@@ -1,0 +1,116 @@
+#include "LayoutRaster.h"
+
+#include "Picture.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSet>
+
+#include <cstring>
+
+namespace {
+
+// The 24 × 24 that a tile cell shows of a picture, and whether it covers the
+// whole cell; none for no picture.
+struct TileFace
+{
+    QImage image; // Format_RGB32, at most 24 × 24
+    bool covers = false;
+};
+
+TileFace faceOf(const Picture *picture)
+{
+    TileFace face;
+    if (!picture || picture->isEmpty())
+        return face;
+    const QImage &image = picture->image();
+    const int width = qMin(image.width(), LayoutRaster::TileSide);
+    const int height = qMin(image.height(), LayoutRaster::TileSide);
+    face.image = image.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
+    face.covers = width == LayoutRaster::TileSide && height == LayoutRaster::TileSide;
+    return face;
+}
+
+// The smallest colour that no visible pixel has, so that the key marks only
+// what is empty. There are far fewer visible colours than 2^24.
+QRgb unusedColour(const QSet<QRgb> &used)
+{
+    QRgb colour = 0;
+    while (used.contains(colour))
+        ++colour;
+    return qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+}
+
+} // namespace
+
+LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)[TilePictureSlots],
+                           int scale, std::optional<QRgb> background)
+    : m_scale(scale), m_layout(layout)
+{
+    Q_ASSERT(scale >= 1 && scale <= MaxScale);
+
+    // Slots share their pictures, so each distinct picture in use becomes one
+    // tile; only codes that occur count for the key colour.
+    bool codeUsed[TilePictureSlots] = {};
+    for (std::uint8_t code : layout)
+        codeUsed[code] = true;
+
+    QHash<const Picture *, int> faceIndex;
+    std::vector<TileFace> faces;
+    bool uncovered = false;
+    QSet<QRgb> visible;
+    for (int code = 0; code < TilePictureSlots; ++code) {
+        const Picture *picture = pictures[code];
+        if (picture && picture->isEmpty())
+            picture = nullptr;
+        auto found = faceIndex.constFind(picture);
+        if (found == faceIndex.constEnd()) {
+            found = faceIndex.insert(picture, int(faces.size()));
+            faces.push_back(faceOf(picture));
+        }
+        m_tileOfCode[code] = *found;
+        if (!codeUsed[code])
+            continue;
+        const TileFace &face = faces[*found];
+        uncovered = uncovered || !face.covers;
+        for (int y = 0; y < face.image.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(face.image.constScanLine(y));
+            for (int x = 0; x < face.image.width(); ++x)
+                visible.insert(line[x] & 0xFFFFFF);
+        }
+    }
+
+    if (!background && uncovered)
+        m_key = unusedColour(visible);
+    const QRgb fill = background ? *background : m_key.value_or(0);
+
+    // Each tile is kept scaled already, so that a row is one copy per tile.
+    const int rowBytes = TileSide * scale * 3;
+    m_tiles.reserve(faces.size());
+    for (const TileFace &face : faces) {
+        std::vector<unsigned char> tile(std::size_t(rowBytes) * TileSide);
+        for (int y = 0; y < TileSide; ++y) {
+            unsigned char *out = tile.data() + std::size_t(y) * rowBytes;
+            for (int x = 0; x < TileSide; ++x) {
+                const bool shown = y < face.image.height() && x < face.image.width();
+                const QRgb pixel = shown ? face.image.pixel(x, y) : fill;
+                for (int copy = 0; copy < scale; ++copy) {
+                    *out++ = qRed(pixel);
+                    *out++ = qGreen(pixel);
+                    *out++ = qBlue(pixel);
+                }
+            }
+        }
+        m_tiles.push_back(std::move(tile));
+    }
+}
+
+void LayoutRaster::sourceRow(int y, unsigned char *rgb) const
+{
+    const int tileRow = y / TileSide;
+    const std::size_t rowBytes = std::size_t(TileSide) * m_scale * 3;
+    const std::size_t offset = std::size_t(y % TileSide) * rowBytes;
+    const std::uint8_t *codes = m_layout.data() + tileRow * TilesPerRow;
+    for (int column = 0; column < TilesPerRow; ++column, rgb += rowBytes)
+        std::memcpy(rgb, m_tiles[m_tileOfCode[codes[column]]].data() + offset, rowBytes);
+}

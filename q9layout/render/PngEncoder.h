@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QRgb>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+// Writes an 8-bit RGB PNG whose rows come in runs of alike rows, as a scaled
+// picture's do. Qt's own PNG writer takes over 100 ms for one 1536 × 1536
+// picture at any compression level, stored uncompressed included, on one
+// thread. Here the first row of a run goes unfiltered and the others as "up"
+// rows, all zeros, and bands of rows are compressed on several threads at
+// once into one zlib stream.
+class PngEncoder
+{
+public:
+    // Writes row y (0 to sourceRows − 1) of width pixels, 3 bytes each; called
+    // from several threads at once.
+    using RowSource = std::function<void(int y, unsigned char *rgb)>;
+
+    // An image of width × sourceRows · repeat pixels, each source row repeat
+    // times.
+    PngEncoder(int width, int sourceRows, int repeat);
+
+    // Pixels of this colour are transparent (PNG's colour key); none by default.
+    void setTransparentKey(std::optional<QRgb> key) { m_key = key; }
+    // zlib's level, 1 (fastest) to 9 (smallest).
+    void setCompressionLevel(int level) { m_level = level; }
+    // At most this many threads; 0, the default, is one per processor.
+    void setThreadCount(int threads) { m_threads = threads; }
+
+    // False when the device refuses to take the bytes or zlib fails.
+    bool write(QIODevice *device, const RowSource &rows) const;
+
+private:
+    int m_width;
+    int m_sourceRows;
+    int m_repeat;
+    int m_level = 2;
+    int m_threads = 0;
+    std::optional<QRgb> m_key;
+};
