@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+
+class QWidget;
+
+// Keeps a top-level window centred on its screen, frame included. Qt centres
+// a dialog without a parent by a guessed frame (10 px at the sides, 40 px on
+// top), and a window manager frames the window only after it is shown; so the
+// window is placed again whenever its outer size changes. A window the user
+// has moved stays where it was put, as its outer size does not change.
+class ScreenCentrer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenCentrer(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void centre();
+
+    QWidget *m_window;
+    QSize m_centredSize;
+};
