@@ -3,9 +3,25 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// Long enough for a window manager on a busy machine to frame the window.
+constexpr int WatchMilliseconds = 3000;
+constexpr int WatchInterval = 20;
+
+} // namespace
 
 ScreenCentrer::ScreenCentrer(QWidget *window) : QObject(window), m_window(window)
 {
+    m_watch.setInterval(WatchInterval);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (!m_window->isVisible() || m_shown.elapsed() > WatchMilliseconds)
+            m_watch.stop();
+        else
+            follow();
+    });
     window->installEventFilter(this);
 }
 
@@ -14,10 +30,16 @@ bool ScreenCentrer::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Show:
+            m_shown.start();
+            m_watch.start();
+            follow();
+            break;
         case QEvent::Resize:
         case QEvent::Move:
-            if (m_window->isVisible() && m_window->frameGeometry().size() != m_centredSize)
-                centre();
+            follow();
+            break;
+        case QEvent::Hide:
+            m_watch.stop();
             break;
         default:
             break;
@@ -26,16 +48,28 @@ bool ScreenCentrer::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ScreenCentrer::centre()
+void ScreenCentrer::follow()
 {
+    const QWindow *window = m_window->windowHandle();
+    if (!window || !m_window->isVisible())
+        return;
+    // The platform's frame margins rather than the widget's frame geometry,
+    // whose place can lag behind its size for a moment after framing.
+    const QMargins frame = window->frameMargins();
+    const QSize size = m_window->size();
+    if (m_centred && frame == m_frame && size == m_size)
+        return;
+    m_centred = true;
+    m_frame = frame;
+    m_size = size;
     const QScreen *screen = m_window->screen();
     if (!screen)
         return;
-    const QRect frame = m_window->frameGeometry();
-    m_centredSize = frame.size();
-    // A top-level widget's position is its frame's, with or without a frame.
-    QRect placed(QPoint(), frame.size());
-    placed.moveCenter(screen->geometry().center());
-    if (placed.topLeft() != frame.topLeft())
-        m_window->move(placed.topLeft());
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(screen->geometry().center());
+    // The place of the window inside its frame: a move would turn the frame's
+    // place into that by the frame Qt knew last.
+    const QPoint inside = outer.topLeft() + QPoint(frame.left(), frame.top());
+    if (m_window->geometry().topLeft() != inside)
+        m_window->setGeometry(QRect(inside, size));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 class QWidget;
 
@@ -21,8 +24,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void centre();
+    // Centres the window again when its size or its frame has changed.
+    void follow();
 
     QWidget *m_window;
-    QSize m_centredSize;
+    bool m_centred = false;
+    QMargins m_frame;
+    QSize m_size;
+    // Qt sends no event when a window manager frames a window without moving
+    // it, so for a while after the window is shown its frame is looked at.
+    QTimer m_watch;
+    QElapsedTimer m_shown;
 };
