@@ -1,12 +1,11 @@
 #include "ErrorBox.h"
 
+#include "ApplicationTitle.h"
 #include "Exception.h"
 #include "ScreenCentrer.h"
 
 #include <QApplication>
 #include <QMessageBox>
-
-const char ApplicationTitle[] = "Varnik's Q9 Special Stage Editor";
 
 namespace {
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-command -v openbox >/dev/null || fail "openbox is not installed"
+command -v openbox >/dev/null || fail_test "openbox is not installed"
 
 root=$(xwininfo -root)
 SCREEN_W=$(sed -n 's/.*Width: *//p' <<<"$root")
@@ -46,9 +46,9 @@ expect_box_centred() {
         sleep 0.05
     done
     geometry="$x,$y ${w}x$h"
-    screenshot "desktop-box-$what"
+    screenshot "box-${what// /-}"
     ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)) ||
-        fail "$what: the box's outer frame $geometry has its middle $((dx / 2)),$((dy / 2)) px off the screen's"
+        fail_test "$what: the box's outer frame $geometry has its middle $((dx / 2)),$((dy / 2)) px off the screen's"
     say "$what: box $box, outer frame $geometry, centred on the ${SCREEN_W}x$SCREEN_H screen"
     focus "$box"
     xdotool key Return
@@ -66,15 +66,15 @@ wait_main
 # Instance and class, both the program's name; the caption is its own.
 class=$(xprop -id "$MAIN" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = //p')
 [ "$class" = "\"$APP_NAME\", \"$APP_NAME\"" ] ||
-    fail "WM_CLASS: expected \"$APP_NAME\", \"$APP_NAME\", saw ${class:-none}"
-[ "$(caption)" = "$START_CAPTION" ] || fail "caption '$(caption)', expected '$START_CAPTION'"
+    fail_test "WM_CLASS: expected \"$APP_NAME\", \"$APP_NAME\", saw ${class:-none}"
+[ "$(caption)" = "$START_CAPTION" ] || fail_test "caption '$(caption)', expected '$START_CAPTION'"
 say "WM_CLASS $class, caption '$(caption)'"
 
 # xprop reads only the first part of a long property unless told.
 sizes=$(xprop -len 1000000 -id "$MAIN" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' |
     sort -n | uniq | tr '\n' ' ')
 [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 128x128 256x256 " ] ||
-    fail "_NET_WM_ICON holds the sizes '$sizes', expected 16 to 256"
+    fail_test "_NET_WM_ICON holds the sizes '$sizes', expected 16 to 256"
 say "window icon in the sizes $sizes"
 
 expect_box_centred "no window manager"
@@ -85,17 +85,15 @@ say "--- under openbox"
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 WM_PID=$!
 stop_wm() {
-    local status=$?
     kill "$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
-    return "$status"
 }
-trap 'stop_wm; e2e_cleanup' EXIT
+e2e_on_exit stop_wm
 for ((i = 0; i < 200; i++)); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail_test "openbox did not start"
 
 rm "$FILES/saved.bin"
 start_app "$FILES"

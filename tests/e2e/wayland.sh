@@ -8,11 +8,11 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-command -v weston >/dev/null || fail "weston is not installed"
+command -v weston >/dev/null || fail_test "weston is not installed"
 # Qt's Wayland platform plugin, from qt6-wayland.
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
 [ -e "$qt_plugins/platforms/libqwayland-generic.so" ] ||
-    fail "Qt's Wayland platform plugin is not installed (qt6-wayland)"
+    fail_test "Qt's Wayland platform plugin is not installed (qt6-wayland)"
 
 # A plain backdrop and no panel, so that the window stands out on screen;
 # no animations, so that what a screenshot shows is final.
@@ -36,12 +36,10 @@ weston --backend=x11-backend.so --use-pixman --socket="$SOCKET" --config="$WORK/
     --width=1200 --height=900 --log="$WORK/weston.log" >/dev/null 2>&1 &
 WESTON_PID=$!
 stop_weston() {
-    local status=$?
     kill "$WESTON_PID" 2>/dev/null || true
     wait "$WESTON_PID" 2>/dev/null || true
-    return "$status"
 }
-trap 'stop_weston; e2e_cleanup' EXIT
+e2e_on_exit stop_weston
 for ((i = 0; i < 200; i++)); do
     [ -S "$XDG_RUNTIME_DIR/$SOCKET" ] && break
     kill -0 "$WESTON_PID" 2>/dev/null || break
@@ -49,7 +47,7 @@ for ((i = 0; i < 200; i++)); do
 done
 if ! [ -S "$XDG_RUNTIME_DIR/$SOCKET" ]; then
     cat "$WORK/weston.log" >&2
-    fail "weston did not start"
+    fail_test "weston did not start"
 fi
 WESTON_WINDOW=
 for ((i = 0; i < 200; i++)); do
@@ -57,7 +55,7 @@ for ((i = 0; i < 200; i++)); do
     [ -n "$WESTON_WINDOW" ] && break
     sleep 0.05
 done
-[ -n "$WESTON_WINDOW" ] || fail "no weston window on the X display"
+[ -n "$WESTON_WINDOW" ] || fail_test "no weston window on the X display"
 read -r WESTON_X WESTON_Y WESTON_W WESTON_H < <(xdotool getwindowgeometry --shell "$WESTON_WINDOW" |
     sed -n 's/^[XY]=//p; s/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd' ')
 focus "$WESTON_WINDOW"
@@ -80,11 +78,11 @@ wait_request() {
     local limit=$((${2:-20} * 20)) i
     for ((i = 0; i < limit; i++)); do
         requests | grep -qxF -- "$1" && return 0
-        app_running || fail "the program ended while waiting for $1"
+        app_running || fail_test "the program ended while waiting for $1"
         sleep 0.05
     done
     requests | tail -5 >&2
-    fail "the program did not send $1 within ${2:-20} s"
+    fail_test "the program did not send $1 within ${2:-20} s"
 }
 
 title_request() { printf 'set_title("%s")' "$1"; }
@@ -99,10 +97,10 @@ wait_focus() {
     local i
     for ((i = 0; i < 200; i++)); do
         (($(focus_count) > $1)) && return 0
-        app_running || fail "the program ended while waiting for the keyboard focus"
+        app_running || fail_test "the program ended while waiting for the keyboard focus"
         sleep 0.05
     done
-    fail "no surface of the program got the keyboard focus"
+    fail_test "no surface of the program got the keyboard focus"
 }
 
 # last_title: the caption of the last set_title request.
@@ -110,20 +108,20 @@ last_title() {
     requests | sed -n 's/^set_title("\(.*\)")$/\1/p' | tail -1
 }
 
-# shot NAME: a screenshot of weston's output.
-shot() { import -window "$WESTON_WINDOW" "$WORK/$1.png"; }
+# shot NAME: a screenshot of weston's output, among the test's screenshots.
+shot() { import -window "$WESTON_WINDOW" "$SHOTS/$1.png"; }
 
 # window_box NAME: "X Y W H" of what is not backdrop in the screenshot, but
 # for the pointer that weston draws where start_app left it, at the top left.
 window_box() {
-    convert "$WORK/$1.png" -fill "#$BACKDROP" -draw 'rectangle 0,0 40,40' \
+    convert "$SHOTS/$1.png" -fill "#$BACKDROP" -draw 'rectangle 0,0 40,40' \
         -fuzz 2% -bordercolor "#$BACKDROP" -border 1 -trim \
         -format '%X %Y %w %h' info: | sed 's/+//g' | awk '{print $1 - 1, $2 - 1, $3, $4}'
 }
 
 # digest NAME X Y W H: of that part of the screenshot.
 digest() {
-    convert "$WORK/$1.png" -crop "${4}x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1
+    convert "$SHOTS/$1.png" -crop "${4}x$5+$2+$3" +repage rgb:- | md5sum | cut -d' ' -f1
 }
 
 say "--- Escape in the open dialog"
@@ -138,7 +136,7 @@ say "--- a new name opens the window"
 start_wayland_app
 wait_request 'set_title("Open")'
 grep -aq -- '-> xdg_toplevel@[0-9]*\.set_app_id("q9editor")' "$APP_LOG" ||
-    fail "the program sent no set_app_id(\"q9editor\")"
+    fail_test "the program sent no set_app_id(\"q9editor\")"
 wait_focus 0
 xdotool type --delay 15 "$FILES/wayland"
 xdotool key Return
@@ -151,9 +149,8 @@ for ((i = 0; i < 100; i++)); do
     ((BW >= 800 && BW <= 940 && BH >= 450 && BH <= 560)) && break
     sleep 0.1
 done
-cp "$WORK/opened.png" /tmp/e2e-wayland-opened.png
 ((BW >= 800 && BW <= 940 && BH >= 450 && BH <= 560)) ||
-    fail "(see /tmp/e2e-wayland-opened.png) no window of about 870 x 500 on screen: what is not backdrop spans ${BW}x$BH at $BX,$BY"
+    fail_test "no window of about 870 x 500 on screen: what is not backdrop spans ${BW}x$BH at $BX,$BY"
 say "main window on screen at $BX,$BY, ${BW}x$BH with its title bar"
 
 say "--- a hover names the tile in the title and in the title bar"
@@ -164,7 +161,7 @@ for ((i = 0; i < 100; i++)); do
     [[ $(last_title) =~ $TILE_RE ]] && break
     sleep 0.05
 done
-[[ $(last_title) =~ $TILE_RE ]] || fail "the pointer at $PX,$PY named no tile: title '$(last_title)'"
+[[ $(last_title) =~ $TILE_RE ]] || fail_test "the pointer at $PX,$PY named no tile: title '$(last_title)'"
 FIRST=${BASH_REMATCH[1]}
 # The title bar: the top rows of the window, where Qt draws the caption.
 sleep 0.3
@@ -180,10 +177,9 @@ for ((i = 0; i < 40; i++)); do
     [ "$(digest after $BAR)" != "$before" ] && break
     sleep 0.05
 done
-cp "$WORK/after.png" /tmp/e2e-wayland-hover.png
 [ "$(digest after $BAR)" != "$before" ] ||
-    fail "the title bar still shows the old caption 2 s after the hover (see /tmp/e2e-wayland-hover.png)"
-say "the title bar changed with the caption (screenshot /tmp/e2e-wayland-hover.png)"
+    fail_test "the title bar still shows the old caption 2 s after the hover (screenshot after.png)"
+say "the title bar changed with the caption (screenshots before.png, after.png in $SHOTS)"
 
 say "--- Ctrl+S writes the layout"
 focused=$(focus_count)
@@ -197,6 +193,6 @@ for ((i = 0; i < 100; i++)); do
     (($(focus_count) > focused + 1)) && break
     sleep 0.05
 done
-(($(focus_count) > focused + 1)) || fail "the focus did not come back to the window after Return in the box"
-app_running || fail "the program ended with the box"
+(($(focus_count) > focused + 1)) || fail_test "the focus did not come back to the window after Return in the box"
+app_running || fail_test "the program ended with the box"
 say "passed"
