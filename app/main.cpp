@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "Unit1.h"
 
@@ -14,13 +15,11 @@ int main(int, char *argv[])
     static char *qtArgv[] = {argv[0], nullptr};
     Application application(qtArgc, qtArgv);
     try {
-        // The name by which the desktop knows the program: the class of its
-        // windows on X11 (WM_CLASS) and its application id on Wayland, both
-        // matched to q9editor.desktop. The title the user reads is the
-        // caption of every box, and no display name is set, as Qt would
-        // append that to every window caption.
-        QCoreApplication::setApplicationName(QStringLiteral("q9editor"));
-        QGuiApplication::setDesktopFileName(QStringLiteral("q9editor"));
+        // The name by which the desktop knows the program. The title the user
+        // reads is the caption of every box, and no display name is set, as
+        // Qt would append that to every window caption.
+        QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
+        QGuiApplication::setDesktopFileName(QLatin1String(ApplicationName));
         const std::unique_ptr<TForm1> window(new TForm1);
         window->show();
         QApplication::exec();

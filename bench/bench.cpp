@@ -296,7 +296,7 @@ int runStartup(int argc, char **argv)
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
     marks.appBuilt = monotonicNs();
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
 
     StartupProbe probe;
     app.observer = &probe;
@@ -481,7 +481,7 @@ int runEvents(int argc, char **argv)
     const int count = std::atoi(argv[4]);
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     std::unique_ptr<TForm1> form = openWindowForEvents(app, layoutPath);
     if (!form) {
         std::fprintf(stderr, "q9bench: the window did not open\n");
