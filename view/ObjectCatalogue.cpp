@@ -28,8 +28,11 @@ void ShowPickedLabel(QComboBox *picker)
 {
     // No entry (-1) has no label: a click would place a code that has none.
     const QString label = picker->itemText(picker->currentIndex());
-    if (picker->currentText() != label)
-        picker->setEditText(label);
+    // Left alone when it shows the label already, as a click after a choice
+    // finds it: even moving its cursor would repaint the field on every click.
+    if (picker->currentText() == label)
+        return;
+    picker->setEditText(label);
     if (QLineEdit *edit = picker->lineEdit())
         edit->home(false);
 }

@@ -15,8 +15,9 @@ int PickerIndex(const QComboBox *picker);
 QString LookupLabel(QComboBox *lookup, int code);
 
 // Shows in the picker's field the label of its selected entry, the object a
-// click places, from its beginning, where the code stands. Text typed into the
-// field goes.
+// click places: text typed into the field goes, and the label is shown from
+// its beginning, where the code stands. A field that shows the label already
+// is left as it is.
 void ShowPickedLabel(QComboBox *picker);
 
 // Makes the picker's drop-down list wide enough to show every label whole,
