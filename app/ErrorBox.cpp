@@ -1,6 +1,8 @@
 #include "ErrorBox.h"
 
+#include "ApplicationTitle.h"
 #include "Exception.h"
+#include "ScreenCentrer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,7 +13,8 @@ void showBox(QMessageBox::Icon icon, const QString &text, const char *objectName
 {
     // No parent: the box stands over the whole application and opens in the
     // middle of the screen, not over the window.
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    QMessageBox box(icon, QLatin1String(ApplicationTitle), text, QMessageBox::Ok);
+    new ScreenCentrer(&box);
     box.setObjectName(QLatin1String(objectName));
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -1,10 +1,12 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "ApplicationIcon.h"
 #include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "FrameFitter.h"
 #include "LayoutFileDialog.h"
+#include "TitleBarRefresher.h"
 
 #include <Exception.h>
 #include <ObjectCatalogue.h>
@@ -25,6 +27,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // Qt places the frame there; the designed size is the frame's too.
     move(99, 196);
     new FrameFitter(this);
+    setWindowIcon(ApplicationIcon());
+    new TitleBarRefresher(this);
 
     // The picker starts on its first entry, so that what it shows is what a
     // click places; the lookup list starts with no entry, like the design.
@@ -39,6 +43,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
             [this] { ComboBox1->lineEdit()->home(false); });
     for (QComboBox *box : {ComboBox1, ComboBox2})
         box->setItemDelegate(new FixedRowHeightDelegate(13, box));
+    FitDropDownToLabels(ComboBox1);
 
     // A filter's label is shown as it stands; its last brackets hold the
     // pattern, so the first label keeps its own "(*.bin)".
@@ -131,6 +136,8 @@ void TForm1::TileClick(TileCell *Sender)
     const auto code = static_cast<std::uint8_t>(PickerIndex(ComboBox1));
     Layout[index] = code;
     Tiles[index]->setPicture(TilePictures[Layout[index]]);
+    // Whatever was typed into the picker, it names what was placed.
+    ShowPickedLabel(ComboBox1);
     // The caption is left alone: it names the tile's old code until the
     // pointer moves again.
 }

@@ -15,9 +15,11 @@ int main(int, char *argv[])
     static char *qtArgv[] = {argv[0], nullptr};
     Application application(qtArgc, qtArgv);
     try {
-        // The title stays the application's name, not its display name: Qt
-        // would append a display name to every window caption.
-        QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+        // The name by which the desktop knows the program. The title the user
+        // reads is the caption of every box, and no display name is set, as
+        // Qt would append that to every window caption.
+        QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
+        QGuiApplication::setDesktopFileName(QLatin1String(ApplicationName));
         const std::unique_ptr<TForm1> window(new TForm1);
         window->show();
         QApplication::exec();

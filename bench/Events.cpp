@@ -28,7 +28,7 @@ int runEvents(int argc, char **argv)
     const int count = std::atoi(argv[4]);
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     std::unique_ptr<TForm1> form = openWindowForEvents(app, layoutPath);
     if (!form) {
         std::fprintf(stderr, "q9bench: the window did not open\n");

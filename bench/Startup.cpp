@@ -77,7 +77,7 @@ int runStartup(int argc, char **argv)
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
     marks.appBuilt = monotonicNs();
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
 
     StartupProbe probe;
     app.observer = &probe;

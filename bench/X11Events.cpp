@@ -126,7 +126,7 @@ int runX11Events(int argc, char **argv)
     const int count = std::atoi(argv[4]);
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) {
         std::fprintf(stderr, "q9bench: not on xcb\n");

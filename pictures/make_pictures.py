@@ -1,27 +1,36 @@
 #!/usr/bin/env python3
 """Draws q9editor's tile pictures and window icon.
 
-Every picture is drawn here in code and written next to this script:
-24x24 24-bit BMP files for the map tiles and a 32x32 16-colour PNG for the
-window icon.  Only the standard library is used, and the output is the same
-bytes on every run, so the files can be regenerated at any time:
+Every picture is drawn here in code and written next to this script, or
+into the folder given as its argument: 24x24 24-bit BMP files for the map
+tiles; the window icon as a 32x32 16-colour PNG, as PNGs of 16, 24, 48, 64,
+128 and 256 pixels, and as a scalable SVG.  Only the standard library is
+used, and the output is the same bytes on every run, so the files can be
+regenerated at any time:
 
-    python3 pictures/make_pictures.py
+    python3 pictures/make_pictures.py [FOLDER]
 """
 
 import math
 import os
 import struct
+import sys
 import zlib
 
 SIZE = 24
 OUT_DIR = os.path.dirname(os.path.abspath(__file__))
 
 # Shared colours.  Round objects sit on the same dark square so a map full of
-# them reads as one family and stands out from the light empty background.
+# them reads as one family.
 ROUND_BG = (30, 34, 48)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
+
+# Empty tiles show the window colour: light (#EFEFEF) under a light theme,
+# dark (#323232 and the like) under a dark one.  Every picture therefore ends
+# in a one-pixel rim of a middle luminance that stands out from both by at
+# least 3:1 (WCAG relative luminance); the rim takes the hue of the picture.
+RIM_LUMINANCE = 0.2233  # equally far, as contrast ratios, from both colours
 
 # One light direction for every shaded shape (upper left, towards viewer).
 _L = (-0.45, -0.6, 0.66)
@@ -46,6 +55,35 @@ def clamp(v):
 def mix(a, b, t):
     """Blend colour a towards b by t (0..1)."""
     return tuple(clamp(a[i] + (b[i] - a[i]) * t) for i in range(3))
+
+
+def luminance(colour):
+    """WCAG 2 relative luminance of an sRGB colour."""
+    def channel(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in colour)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def mid_tone(colour):
+    """colour brightened or darkened to the rim's luminance, keeping its hue
+    as far as it goes."""
+    towards = WHITE if luminance(colour) < RIM_LUMINANCE else BLACK
+    lo, hi = 0.0, 1.0
+    for _ in range(40):
+        t = (lo + hi) / 2
+        if (luminance(mix(colour, towards, t)) < RIM_LUMINANCE) == (towards == WHITE):
+            lo = t
+        else:
+            hi = t
+    return min((mix(colour, towards, lo), mix(colour, towards, hi)),
+               key=lambda m: abs(luminance(m) - RIM_LUMINANCE))
+
+
+def rim(c, hue):
+    """The outermost ring of pixels, in the middle tone of hue."""
+    outline_rect(c, 0, 0, SIZE, SIZE, mid_tone(hue))
 
 
 def put(c, x, y, colour):
@@ -168,8 +206,9 @@ def block_colours(base):
 
 
 def bevel_block(c, base, depth=2):
-    """A raised square block filling the tile: dark rim, lit top-left bevel,
-    shaded bottom-right bevel.  The rim keeps neighbouring blocks apart."""
+    """A raised square block filling the tile: a rim in the face's middle
+    tone, lit top-left bevel, shaded bottom-right bevel.  The rim keeps
+    neighbouring blocks apart."""
     pal = block_colours(base)
     fill_rect(c, 0, 0, SIZE, SIZE, pal["face"])
     for i in range(1, depth + 1):
@@ -182,7 +221,7 @@ def bevel_block(c, base, depth=2):
             if k > i:
                 put(c, k, SIZE - 1 - i, pal["dark"])
                 put(c, SIZE - 1 - i, k, pal["dark"])
-    outline_rect(c, 0, 0, SIZE, SIZE, pal["edge"])
+    rim(c, base)
     return pal
 
 
@@ -287,6 +326,7 @@ def pic_bumper():
         return shade(body, n)
 
     paint(c, colour_at)
+    rim(c, ROUND_BG)
     return c
 
 
@@ -350,26 +390,26 @@ def pic_roundblock():
         return shade(red if cell % 2 else white, n, ambient=0.4)
 
     paint(c, colour_at)
+    rim(c, ROUND_BG)
     return c
 
 
 GLASS_FACE = (170, 226, 240)
+GLASS_EDGE = (60, 130, 156)
 
 
 def glass_base():
     c = new_canvas(BLACK)
-    edge = (60, 130, 156)
-    rim = (112, 186, 208)
+    inner_rim = (112, 186, 208)
     fill_rect(c, 0, 0, SIZE, SIZE, GLASS_FACE)
     # Lighter towards the top-left, as if light passes through.
     for y in range(SIZE):
         for x in range(SIZE):
             c[y][x] = mix(GLASS_FACE, WHITE, max(0.0, 0.35 - (x + y) / 70.0))
-    outline_rect(c, 1, 1, SIZE - 1, SIZE - 1, rim)
+    outline_rect(c, 1, 1, SIZE - 1, SIZE - 1, inner_rim)
     for k in range(2, SIZE - 2):
         put(c, k, 2, WHITE)
         put(c, 2, k, WHITE)
-    outline_rect(c, 0, 0, SIZE, SIZE, edge)
     # Two diagonal shine streaks.
     for k in range(0, 9):
         put(c, 5 + k, 12 - k, WHITE)
@@ -391,15 +431,21 @@ def crack(c, pts):
         line(c, x0, y0, x1, y1, CRACK)
 
 
+def glass_rim(c):
+    """The rim goes on last: cracks run to the edge of the pane."""
+    rim(c, GLASS_EDGE)
+    return c
+
+
 def pic_glass():
-    return glass_base()
+    return glass_rim(glass_base())
 
 
 def pic_glass2():
     c = glass_base()
     # Runs across the shine streaks so it is not mistaken for one.
     crack(c, [(8, 1), (9, 6), (13, 9), (14, 14), (18, 17), (22, 21)])
-    return c
+    return glass_rim(c)
 
 
 def pic_glass3():
@@ -408,7 +454,7 @@ def pic_glass3():
     for end in ([(9, 10), (3, 6)], [(15, 7), (16, 2)], [(18, 13), (21, 16)],
                 [(11, 16), (6, 21)], [(16, 17), (18, 21)]):
         crack(c, [hit] + end)
-    return c
+    return glass_rim(c)
 
 
 def pic_glass4():
@@ -430,7 +476,7 @@ def pic_glass4():
     for pts in ([hit, ring[0], ring[1]], [hit, ring[3], ring[4]],
                 [ring[2], spokes[2], spokes[3], ring[3]]):
         paint(c, lambda x, y, p=pts: hole if in_polygon(x, y, p) else None)
-    return c
+    return glass_rim(c)
 
 
 def pic_ring():
@@ -452,6 +498,7 @@ def pic_ring():
         return shade(gold, n, ambient=0.45, diffuse=0.75, power=16)
 
     paint(c, colour_at)
+    rim(c, ROUND_BG)
     return c
 
 
@@ -493,8 +540,8 @@ def emerald(base):
 
     paint(c, colour_at)
     # A thin dark rim so light gems (yellow, gray) keep their shape.
-    rim = GEM_OUTLINE
-    for (x0, y0), (x1, y1) in zip(rim, rim[1:] + rim[:1]):
+    outline = GEM_OUTLINE
+    for (x0, y0), (x1, y1) in zip(outline, outline[1:] + outline[:1]):
         def near(x, y, a=(x0, y0), b=(x1, y1)):
             ax, ay = a
             bx, by = b
@@ -507,6 +554,7 @@ def emerald(base):
     # Sparkle on the table.
     for x, y in ((9, 6), (8, 7), (9, 7), (10, 7), (9, 8)):
         put(c, x, y, WHITE)
+    rim(c, ROUND_BG)
     return c
 
 
@@ -527,10 +575,7 @@ def pic_ghostblock():
                 put(c, k, SIZE - 1 - t, line_col)
                 put(c, t, k, line_col)
                 put(c, SIZE - 1 - t, k, line_col)
-    for k in (0, SIZE - 1):
-        for t in range(SIZE):
-            put(c, t, k, fill)
-            put(c, k, t, fill)
+    rim(c, line_col)
     return c
 
 
@@ -540,7 +585,7 @@ def pic_qmark():
     fill_rect(c, 0, 0, SIZE, SIZE, face)
     # A quiet frame: unknown codes may fill large areas of a map, and a loud
     # pattern there would drown the objects around them.
-    outline_rect(c, 0, 0, SIZE, SIZE, (72, 72, 84))
+    rim(c, (72, 72, 84))
     draw_text(c, "?", 7, 5, FONT_5X7, (255, 70, 200), shadow=(110, 0, 80),
               scale=2)
     return c
@@ -656,6 +701,125 @@ def make_icon():
     return p
 
 
+# The same little map at any size: the 4x4 tiles of make_icon(), drawn from
+# shapes rather than pixels, anti-aliased, for 16 to 256 pixels and as SVG.
+# Each tile is a unit square; the shapes are given in its units.
+
+ICON_SIZES = (16, 24, 48, 64, 128, 256)
+ICON_MAP = ["WWWW",
+            "WrgW",
+            "W.eW",
+            "WWWW"]
+ICON_WALL = {"face": ICON_PALETTE[2], "light": ICON_PALETTE[3], "dark": ICON_PALETTE[4]}
+ICON_GOAL = {"face": ICON_PALETTE[12], "light": ICON_PALETTE[11], "dark": ICON_PALETTE[1]}
+ICON_FLOOR = ICON_PALETTE[0]
+ICON_GOLD = ICON_PALETTE[5]
+ICON_RING = (0.5, 0.5, 0.40, 0.22)  # centre x, y, outer and inner radius
+ICON_GEM = [(0.2, 0.38), (0.34, 0.22), (0.66, 0.22), (0.8, 0.38), (0.5, 0.8)]
+ICON_GEM_TABLE = [(0.34, 0.22), (0.66, 0.22), (0.6, 0.38), (0.4, 0.38)]
+
+
+def icon_bevel(size):
+    """Width of a block's bevel, in tile units: an eighth of the tile, and at
+    least one pixel."""
+    return max(1.0 / 8, 4.0 / size)
+
+
+def icon_block_colour(pal, u, v, bevel):
+    """A raised block: lit top and left bevel, dark bottom and right one,
+    split on the diagonals."""
+    if u < bevel and u <= v and u < 1 - v:
+        return pal["light"]
+    if v < bevel and v < 1 - u:
+        return pal["light"]
+    if u > 1 - bevel or v > 1 - bevel:
+        return pal["dark"]
+    return pal["face"]
+
+
+def icon_colour(kind, u, v, bevel):
+    if kind == "W":
+        return icon_block_colour(ICON_WALL, u, v, bevel)
+    if kind == "g":
+        return icon_block_colour(ICON_GOAL, u, v, bevel)
+    if kind == "r":
+        cx, cy, outer, inner = ICON_RING
+        d = math.hypot(u - cx, v - cy)
+        if inner <= d <= outer:
+            # Lighter towards the upper left, as the light falls.
+            t = 0.5 - 0.5 * ((u - cx) + (v - cy)) / (outer * 1.42)
+            return mix(ICON_PALETTE[7], ICON_PALETTE[6], t)
+        return ICON_FLOOR
+    if kind == "e":
+        if in_polygon(u, v, ICON_GEM_TABLE):
+            return ICON_PALETTE[9]
+        if in_polygon(u, v, ICON_GEM):
+            return ICON_PALETTE[8] if u < 0.5 else ICON_PALETTE[10]
+        return ICON_FLOOR
+    return ICON_FLOOR
+
+
+def draw_icon(size):
+    tile = size / 4.0
+    bevel = icon_bevel(size)
+
+    def colour_at(x, y):
+        tx, ty = min(3, int(x / tile)), min(3, int(y / tile))
+        return icon_colour(ICON_MAP[ty][tx], x / tile - tx, y / tile - ty, bevel)
+
+    c = new_canvas(ICON_FLOOR, size)
+    paint(c, colour_at, ss=4 if size <= 64 else 2)
+    return c
+
+
+def svg_colour(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def icon_svg():
+    """The icon as SVG on a 256-unit square, tiles 64 units wide."""
+    unit = 64
+    bevel = unit / 8
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+           'viewBox="0 0 256 256">',
+           '<rect width="256" height="256" fill="%s"/>' % svg_colour(ICON_FLOOR)]
+
+    def polygon(points, colour):
+        out.append('<polygon points="%s" fill="%s"/>' % (
+            " ".join("%g,%g" % p for p in points), svg_colour(colour)))
+
+    for ty, row in enumerate(ICON_MAP):
+        for tx, kind in enumerate(row):
+            x, y = tx * unit, ty * unit
+            if kind in "Wg":
+                pal = ICON_WALL if kind == "W" else ICON_GOAL
+                x1, y1 = x + unit, y + unit
+                polygon([(x, y), (x1, y), (x1, y1), (x, y1)], pal["dark"])
+                polygon([(x, y), (x1, y), (x1 - bevel, y + bevel), (x + bevel, y + bevel),
+                         (x + bevel, y1 - bevel), (x, y1)], pal["light"])
+                out.append('<rect x="%g" y="%g" width="%g" height="%g" fill="%s"/>' % (
+                    x + bevel, y + bevel, unit - 2 * bevel, unit - 2 * bevel,
+                    svg_colour(pal["face"])))
+            elif kind == "r":
+                cx, cy, outer, inner = ICON_RING
+                out.append('<linearGradient id="gold" x1="0" y1="0" x2="1" y2="1">'
+                           '<stop offset="0" stop-color="%s"/>'
+                           '<stop offset="1" stop-color="%s"/></linearGradient>' % (
+                               svg_colour(ICON_PALETTE[6]), svg_colour(ICON_PALETTE[7])))
+                out.append('<circle cx="%g" cy="%g" r="%g" fill="none" stroke="url(#gold)" '
+                           'stroke-width="%g"/>' % (
+                               x + cx * unit, y + cy * unit, (outer + inner) / 2 * unit,
+                               (outer - inner) * unit))
+            elif kind == "e":
+                gem = [(x + u * unit, y + v * unit) for u, v in ICON_GEM]
+                polygon(gem, ICON_PALETTE[10])
+                polygon([p for p in gem if p[0] <= x + unit / 2], ICON_PALETTE[8])
+                polygon([(x + u * unit, y + v * unit) for u, v in ICON_GEM_TABLE],
+                        ICON_PALETTE[9])
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
 # --------------------------------------------------------------------------
 # File writers.
 
@@ -701,17 +865,36 @@ def png_indexed4(pixels, palette):
             png_chunk(b"IEND", b""))
 
 
-def write(name, data):
-    with open(os.path.join(OUT_DIR, name), "wb") as f:
+def png_rgb(c):
+    """Truecolour PNG, 8 bits a channel, no filtering."""
+    h, w = len(c), len(c[0])
+    raw = bytearray()
+    for row in c:
+        raw.append(0)
+        for colour in row:
+            raw += bytes(colour)
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) +
+            png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            png_chunk(b"IEND", b""))
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 
-def main():
+def main(argv):
+    folder = argv[1] if len(argv) > 1 else OUT_DIR
     for name, draw in PICTURES.items():
-        write(name + ".bmp", bmp_bytes(draw()))
-    write("q9editor.png", png_indexed4(make_icon(), ICON_PALETTE))
-    print("wrote %d pictures and q9editor.png to %s" % (len(PICTURES), OUT_DIR))
+        write(folder, name + ".bmp", bmp_bytes(draw()))
+    write(folder, "q9editor.png", png_indexed4(make_icon(), ICON_PALETTE))
+    for size in ICON_SIZES:
+        write(folder, "q9editor-%d.png" % size, png_rgb(draw_icon(size)))
+    write(folder, "q9editor.svg", icon_svg().encode("ascii"))
+    print("wrote %d pictures and the icon in %d sizes and as SVG to %s"
+          % (len(PICTURES), len(ICON_SIZES) + 1, folder))
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv)

@@ -155,8 +155,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     Application application(argc, argv);
-    // As the program's entry does: every box takes this caption.
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    // As the program's entry does; every box takes the title all the same.
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     // In the rows without a window the error box is the last window, and its
     // closing would quit the loop whose going on they check.
     QApplication::setQuitOnLastWindowClosed(false);

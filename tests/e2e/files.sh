@@ -48,7 +48,7 @@ menu() {
     focus "$MAIN"
     xdotool key alt
     xdotool key Down
-    popup=$(wait_window "$APP_TITLE" POPUP)
+    popup=$(wait_window "$APP_NAME" POPUP)
     press $(($1 - 1)) Down
     xdotool key Return
     wait_gone "$popup"

@@ -14,6 +14,9 @@ source "$E2E_DIR/xvfb.sh"
 
 START_CAPTION="Varnik's gay unnamed special stage viewer and maybe soon-to-be editor"
 APP_TITLE="Varnik's Q9 Special Stage Editor"
+# The program's name for the desktop: its windows' class, and the name that Qt
+# gives a window without a caption of its own, such as a menu.
+APP_NAME=q9editor
 HOVER_PREFIX="$APP_TITLE - Currently on tile number "
 ORDINAL=$'\xc2\xba' # º as UTF-8
 TILE_RE="^${HOVER_PREFIX}([0-9]+), which is object n${ORDINAL} ([0-9]+)\((.*)\)$"

@@ -78,10 +78,19 @@ PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rb
 # a manual page.
 PROGRAMS=(q9editor q9layout)
 
+# The sizes of the icon in hicolor, besides the scalable one; 32 is the
+# 16-colour picture of the window's design, the others are drawn for their size.
+ICON_SIZES=(16 24 32 48 64 128 256)
+
+# icon_source SIZE: the file in pictures/ that is installed for that size.
+icon_source() {
+    if [ "$1" = 32 ]; then echo q9editor.png; else echo "q9editor-$1.png"; fi
+}
+
 # expected_files APPDIR BINDIR DATADIR: every file and link of an installed
 # tree relative to its prefix, sorted; nothing else may be installed.
 expected_files() {
-    local appdir=$1 bindir=$2 datadir=$3 picture
+    local appdir=$1 bindir=$2 datadir=$3 picture size
     {
         for program in "${PROGRAMS[@]}"; do
             echo "$bindir/$program"
@@ -91,7 +100,10 @@ expected_files() {
         echo "$appdir/q9layout-render"
         for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
-        echo "$datadir/icons/hicolor/32x32/apps/q9editor.png"
+        for size in "${ICON_SIZES[@]}"; do
+            echo "$datadir/icons/hicolor/${size}x$size/apps/q9editor.png"
+        done
+        echo "$datadir/icons/hicolor/scalable/apps/q9editor.svg"
     } | LC_ALL=C sort
 }
 
@@ -152,7 +164,7 @@ check_tree() {
     fi
     local line
     for line in "Type=Application" "Name=Varnik's Q9 Special Stage Editor" "Exec=q9editor" \
-                "Icon=q9editor" "Terminal=false"; do
+                "Icon=q9editor" "Terminal=false" "StartupWMClass=q9editor"; do
         if grep -qxF "$line" "$desktop"; then
             ok "desktop entry has $line"
         else
@@ -165,12 +177,21 @@ check_tree() {
         fail_check "desktop entry has no Categories"
     fi
 
-    local icon=$root/$datadir/icons/hicolor/32x32/apps/q9editor.png
-    if cmp -s "$icon" "$source/pictures/q9editor.png" &&
-        file -b "$icon" | grep -q 'PNG image data, 32 x 32'; then
-        ok "icon: $(file -b "$icon" | cut -d, -f1-2)"
+    local size icon bad_icons=0
+    for size in "${ICON_SIZES[@]}"; do
+        icon=$root/$datadir/icons/hicolor/${size}x$size/apps/q9editor.png
+        if ! cmp -s "$icon" "$source/pictures/$(icon_source "$size")" ||
+            ! file -b "$icon" | grep -q "PNG image data, $size x $size,"; then
+            fail_check "icon $icon missing, not pictures/$(icon_source "$size") or not $size x $size: $(file -b "$icon" 2>&1)"
+            bad_icons=1
+        fi
+    done
+    [ $bad_icons -eq 0 ] && ok "icon in hicolor at ${ICON_SIZES[*]} pixels, each of its own size"
+    icon=$root/$datadir/icons/hicolor/scalable/apps/q9editor.svg
+    if cmp -s "$icon" "$source/pictures/q9editor.svg" && file -b "$icon" | grep -q 'SVG'; then
+        ok "scalable icon: $(file -b "$icon")"
     else
-        fail_check "icon $icon missing, changed or not 32 x 32: $(file -b "$icon" 2>&1)"
+        fail_check "scalable icon $icon missing, changed or no SVG: $(file -b "$icon" 2>&1)"
     fi
 }
 

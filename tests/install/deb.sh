@@ -39,6 +39,12 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
         fail_check "Depends lacks $library: '$depends'"
     fi
 done
+# The Wayland platform plugin is no link dependency: Qt loads it at run time.
+if [[ ", $(field Recommends)," == *", qt6-wayland,"* ]]; then
+    ok "Recommends: $(field Recommends)"
+else
+    fail_check "Recommends lacks qt6-wayland: '$(field Recommends)'"
+fi
 for name in Version Maintainer Section Description Architecture; do
     value=$(field $name | head -1)
     if [ -n "$value" ]; then ok "$name: $value"; else fail_check "no $name field"; fi

@@ -15,7 +15,8 @@ namespace WindowTest {
 
 void initWindowTests()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    // As the program's entry does; the boxes carry the title all the same.
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     QStandardPaths::setTestModeEnabled(true);
 }
 

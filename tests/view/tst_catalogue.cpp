@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,7 +135,10 @@ private slots:
 
     void typing_data();
     void typing();
+    void fieldAfterLeaving_data();
+    void fieldAfterLeaving();
     void keyboardChoice();
+    void dropDownShowsWholeLabels();
 
 private:
     QComboBox *list(const QString &name) const;
@@ -374,20 +378,22 @@ void TestCatalogue::typing_data()
     QTest::addColumn<bool>("pressReturn");
     // The selection while the picker still has the focus, then what a click
     // on a tile places and what the picker shows once the click has taken
-    // the focus away from it.
+    // the focus away from it: the label of what was placed, whatever was
+    // typed.
     QTest::addColumn<int>("selectedWhileTyping");
     QTest::addColumn<int>("placed");
     QTest::addColumn<QString>("shownAfter");
 
     const QString zzz = QStringLiteral("zzz");
-    QTest::newRow("text naming no entry") << 5 << zzz << false << 5 << 5 << zzz;
-    QTest::newRow("text naming no entry, then Return") << 5 << zzz << true << 5 << 5 << zzz;
+    const QString wall = QStringLiteral("5 - Wall (B/G)");
+    QTest::newRow("text naming no entry") << 5 << zzz << false << 5 << 5 << wall;
+    QTest::newRow("text naming no entry, then Return") << 5 << zzz << true << 5 << 5 << wall;
     QTest::newRow("text naming no entry, from the first entry")
-        << 0 << QStringLiteral("hello") << true << 0 << 0 << QStringLiteral("hello");
+        << 0 << QStringLiteral("hello") << true << 0 << 0 << QStringLiteral("0 - Empty Tile");
     // On the way the text names "25 - Bumper", which the picker keeps.
     QTest::newRow("a label with one letter too many")
         << 3 << QStringLiteral("25 - Bumpers") << true << 0x25 << 0x25
-        << QStringLiteral("25 - Bumpers");
+        << QStringLiteral("25 - Bumper");
     QTest::newRow("text naming an entry") << 0 << QStringLiteral("25 - Bumper") << false << 0x25
                                           << 0x25 << QStringLiteral("25 - Bumper");
     QTest::newRow("text naming an entry, then Return")
@@ -402,9 +408,10 @@ void TestCatalogue::typing_data()
         << 5 << QStringLiteral("3A - R") << false << 5 << 0x3A << QStringLiteral("3A - Ring");
     QTest::newRow("a label in other letter case, then Return")
         << 5 << QStringLiteral("3a - ring") << true << 0x3A << 0x3A << QStringLiteral("3A - Ring");
-    QTest::newRow("text cleared") << 0x2C << QString() << false << 0x2C << 0x2C << QString();
+    const QString redWhite = QStringLiteral("2C - Red/White Block");
+    QTest::newRow("text cleared") << 0x2C << QString() << false << 0x2C << 0x2C << redWhite;
     QTest::newRow("text cleared, then Return")
-        << 0x2C << QString() << true << 0x2C << 0x2C << QString();
+        << 0x2C << QString() << true << 0x2C << 0x2C << redWhite;
 }
 
 void TestCatalogue::typing()
@@ -440,6 +447,68 @@ void TestCatalogue::typing()
     QCOMPARE(entries(picker), pickerLabels());
 }
 
+enum class Leaving { FocusMoved, TileClickedInPlace };
+Q_DECLARE_METATYPE(Leaving)
+
+void TestCatalogue::fieldAfterLeaving_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Leaving>("leaving");
+
+    QTest::newRow("typed text, focus moved away")
+        << 0x3A << QStringLiteral("hello") << Leaving::FocusMoved;
+    QTest::newRow("field cleared, focus moved away") << 0x3A << QString() << Leaving::FocusMoved;
+    // A tile placed from the keyboard, or by a click that leaves the focus
+    // where it was, still puts the field right.
+    QTest::newRow("typed text, tile placed with the focus kept")
+        << 0x3A << QStringLiteral("hello") << Leaving::TileClickedInPlace;
+    QTest::newRow("field cleared, tile placed with the focus kept")
+        << 0x2C << QString() << Leaving::TileClickedInPlace;
+}
+
+// The field never shows one thing while a click places another, once the
+// user has left it.
+void TestCatalogue::fieldAfterLeaving()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, typed);
+    QFETCH(Leaving, leaving);
+
+    showForm();
+    QComboBox *const picker = m_form->ComboBox1;
+    QLineEdit *const edit = picker->lineEdit();
+    // Chosen in the drop-down, as the user does.
+    picker->setCurrentIndex(chosen);
+    emit picker->activated(chosen);
+    const QString label = pickerLabels().at(chosen);
+    QCOMPARE(edit->text(), label);
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(picker->currentIndex(), chosen);
+
+    if (leaving == Leaving::FocusMoved) {
+        m_form->ClientArea->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!picker->hasFocus());
+        QTRY_COMPARE(edit->text(), label);
+        QCOMPARE(placedCode(), chosen);
+    } else {
+        Layout[FreeTile] = 0xEE;
+        m_form->TileClick(m_form->Tiles[FreeTile]);
+        QVERIFY(picker->hasFocus());
+        QCOMPARE(int(Layout[FreeTile]), chosen);
+        QCOMPARE(edit->text(), label);
+    }
+    QCOMPARE(picker->currentIndex(), chosen);
+    // From its beginning, where the code stands.
+    QCOMPARE(edit->cursorPosition(), 0);
+}
+
 void TestCatalogue::keyboardChoice()
 {
     showForm();
@@ -460,6 +529,38 @@ void TestCatalogue::keyboardChoice()
     QTest::keyClick(picker, Qt::Key_Up);
     QCOMPARE(picker->currentIndex(), 0x24);
     QCOMPARE(placedCode(), 0x24);
+}
+
+// The drop-down list is wide enough for the widest label with the margins
+// its rows keep, beside its scroll bar; the field keeps its designed size.
+void TestCatalogue::dropDownShowsWholeLabels()
+{
+    showForm();
+    QComboBox *const picker = m_form->ComboBox1;
+    QAbstractItemView *const list = picker->view();
+    picker->showPopup();
+    QTRY_VERIFY(list->isVisible());
+
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    QString widestLabel;
+    for (const QString &label : pickerLabels()) {
+        if (metrics.horizontalAdvance(label) > widest) {
+            widest = metrics.horizontalAdvance(label);
+            widestLabel = label;
+        }
+    }
+    // The scroll bar stands beside the rows, not over them.
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    // A row's text keeps a margin on each side, as the style lays it out.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    QVERIFY2(list->viewport()->width() >= widest + 2 * margin,
+             qPrintable(QStringLiteral("%1 px of list for \"%2\", %3 px wide with its margins")
+                            .arg(list->viewport()->width())
+                            .arg(widestLabel)
+                            .arg(widest + 2 * margin)));
+    QCOMPARE(picker->geometry(), QRect(8, 16, 89, 21));
+    picker->hidePopup();
 }
 
 QTEST_MAIN(TestCatalogue)

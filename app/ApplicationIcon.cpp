@@ -1,0 +1,11 @@
+#include "ApplicationIcon.h"
+
+QIcon ApplicationIcon()
+{
+    // The 32-pixel picture is the one of the window's design; the others are
+    // drawn for their own sizes rather than scaled from it.
+    QIcon icon(QStringLiteral(":/q9editor/q9editor.png"));
+    for (const int size : {16, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/q9editor/q9editor-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
