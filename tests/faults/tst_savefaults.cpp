@@ -345,6 +345,15 @@ void TestSaveFaults::saveRefused()
     }
     const QStringList before = snapshot(dir.path(), false);
 
+    // A refused save says on standard error which file and why.
+    const int reason = fault == Fault::FullDisk           ? ENOSPC
+                       : fault == Fault::FolderRemoved    ? ENOENT
+                       : fault == Fault::ReplacedByFolder ? EISDIR
+                                                          : EACCES;
+    if (fault != Fault::None)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Could not save \"%1\": %2")
+                                            .arg(path, QString::fromLocal8Bit(strerror(reason)))));
     auto box = std::make_shared<ModalDriver::BoxSeen>();
     ModalDriver::answerMessageBox(box);
     form->Save1->trigger();
