@@ -40,6 +40,9 @@ constexpr uid_t StrangerUid = 4321;
 constexpr uid_t FolderOwnerUid = 4000;
 constexpr gid_t UsersGid = 100;
 
+// Giving files to other users and acting as one takes root; CI runs as root.
+const char NeedsRoot[] = "gives files to other users and acts as one: needs root, which CI has";
+
 const QString Saved = QStringLiteral("Layout saved!");
 const QString NotSaved = QStringLiteral("An error occurred while saving.");
 
@@ -203,8 +206,6 @@ private slots:
 void TestSavePaths::initTestCase()
 {
     QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
-    QVERIFY2(::geteuid() == 0, "these cases give files to other users and act as another user: "
-                               "run as root");
     for (const char *tool : {"getfacl", "setfacl", "getfattr", "setfattr"})
         QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                  qPrintable(QStringLiteral("%1 is missing: scripts/install-deps.sh --tests")
@@ -250,6 +251,8 @@ void TestSavePaths::keepsWhatTheFileCarries_data()
 
 void TestSavePaths::keepsWhatTheFileCarries()
 {
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
     QFETCH(Setup, setup);
     QFETCH(Who, who);
     QFETCH(Route, route);
@@ -384,6 +387,8 @@ void TestSavePaths::plantedLink_data()
 // kernel's protected-symlinks rule would, else writes nothing at all.
 void TestSavePaths::plantedLink()
 {
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
     QFETCH(int, folderMode);
     QFETCH(LinkOwner, owner);
     QFETCH(bool, targetExists);
@@ -455,6 +460,8 @@ void TestSavePaths::fatVolume_data()
 // answers chown with ENOSYS: the save goes through a named temporary file.
 void TestSavePaths::fatVolume()
 {
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
     QFETCH(Who, who);
 
     QTemporaryDir dir;
