@@ -15,7 +15,5 @@ constexpr int Extent = Columns * TileSize;
 
 // The bounds of tile index (0 to 4095).
 QRect tileRect(int index);
-// The tile under point, or -1 when the point lies outside the grid.
-int tileAt(const QPoint &point);
 
 } // namespace TileGeometry

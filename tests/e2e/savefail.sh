@@ -36,12 +36,12 @@ failed_width=$BOX_TEXT_WIDTH
 close_window "$MAIN"
 expect_exit 0
 
-cmp "$WORK/victim.bin" "$WORK/victim-before.bin" || fail "the save wrote through the planted link"
+cmp "$WORK/victim.bin" "$WORK/victim-before.bin" || fail_test "the save wrote through the planted link"
 expect_listing "$shared" layout.bin
-[ "$(readlink "$shared/layout.bin")" = "$WORK/victim.bin" ] || fail "the planted link changed"
+[ "$(readlink "$shared/layout.bin")" = "$WORK/victim.bin" ] || fail_test "the planted link changed"
 lines=$(grep -c '^Could not save' "$APP_LOG" || true)
 expected="Could not save \"$shared/layout.bin\": Permission denied"
-[ "$lines" = 1 ] || fail "$lines lines about the failed save on standard error, expected 1"
-grep -qxF "$expected" "$APP_LOG" || fail "standard error lacks: $expected"
+[ "$lines" = 1 ] || fail_test "$lines lines about the failed save on standard error, expected 1"
+grep -qxF "$expected" "$APP_LOG" || fail_test "standard error lacks: $expected"
 say "box text ${failed_width} px wide; standard error: $expected"
 say "passed"

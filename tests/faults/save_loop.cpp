@@ -1,5 +1,5 @@
-// Saves the layout store to the file named on its command line again and
-// again, version A and version B in turn, until it is killed. It writes 'r'
+// Saves a layout to the file named on its command line again and again,
+// version A and version B in turn, until it is killed. It writes 'r'
 // before the first save and a version's letter after each save that reported
 // success, so that its parent knows which saves were complete.
 //
@@ -9,7 +9,7 @@
 
 #include "KnownContent.h"
 
-#include <Layout.h>
+#include <LayoutFile.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +20,10 @@ namespace {
 
 int saveTimes(const char *path, long count, char letter)
 {
-    Layout = versionBytes(letter == 'a' ? Version::A : Version::B);
+    const auto bytes = versionBytes(letter == 'a' ? Version::A : Version::B);
     for (long i = 0; i < count; ++i) {
-        SaveResult result;
-        if (!WriteLayoutFile(path, &result)) {
+        const SaveResult result = saveLayout(path, bytes);
+        if (!result.ok()) {
             std::fprintf(stderr, "save %ld of %s failed: %s\n", i + 1, path,
                          result.reason().c_str());
             return 66;
@@ -47,13 +47,11 @@ int main(int argc, char **argv)
     if (::write(STDOUT_FILENO, "r", 1) != 1)
         return 65;
     for (;;) {
-        Layout = a;
-        if (!WriteLayoutFile(argv[1]))
+        if (!saveLayout(argv[1], a).ok())
             return 66;
         if (::write(STDOUT_FILENO, "a", 1) != 1)
             return 65;
-        Layout = b;
-        if (!WriteLayoutFile(argv[1]))
+        if (!saveLayout(argv[1], b).ok())
             return 66;
         if (::write(STDOUT_FILENO, "b", 1) != 1)
             return 65;

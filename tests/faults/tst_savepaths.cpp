@@ -7,10 +7,10 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
-#include <ErrorBox.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QDir>
 #include <QProcess>
@@ -29,8 +29,8 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace Faults;
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
@@ -141,19 +141,19 @@ QByteArray edited(QByteArray bytes)
 // File > Save; box gets the message box's text.
 void saveThroughWindow(const QString &path, const QByteArray &old, QString &box)
 {
-    auto form = ModalDriver::createForm(path);
+    auto form = createForm(path);
     QVERIFY(form);
     QVERIFY(form->Tiles[LayoutSize - 1]);
     QVERIFY2(store() == old, difference(store(), old).constData());
     form->ComboBox1->setCurrentIndex(PlacedCode);
     for (int tile : Placed)
         form->TileClick(form->Tiles[tile]);
-    auto seen = std::make_shared<ModalDriver::BoxSeen>();
-    ModalDriver::answerMessageBox(seen);
+    auto seen = std::make_shared<Box>();
+    answerBox(seen);
     form->Save1->trigger();
     QVERIFY(seen->seen);
-    QCOMPARE(seen->caption, QLatin1String(ApplicationTitle));
-    QVERIFY(ModalDriver::allAnswered());
+    QCOMPARE(seen->caption, QLatin1String(ExpectedTitle));
+    QVERIFY(allAnswered());
     box = seen->text;
 }
 
@@ -172,8 +172,7 @@ QString longPath(const QString &root)
 
 QByteArray bytesOf(Version version)
 {
-    const auto bytes = versionBytes(version);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+    return Fixtures::bytesOf(versionBytes(version));
 }
 
 } // namespace
@@ -190,6 +189,7 @@ class TestSavePaths : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void keepsWhatTheFileCarries_data();
     void keepsWhatTheFileCarries();
@@ -201,11 +201,14 @@ private slots:
     void fatVolume();
 
     void twoSaversOneReader();
+
+private:
+    std::optional<ModalGuard> m_guard;
 };
 
 void TestSavePaths::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    WindowTest::initWindowTests();
     for (const char *tool : {"getfacl", "setfacl", "getfattr", "setfattr"})
         QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                  qPrintable(QStringLiteral("%1 is missing: scripts/install-deps.sh --tests")
@@ -214,7 +217,12 @@ void TestSavePaths::initTestCase()
 
 void TestSavePaths::init()
 {
-    Layout.fill(0);
+    WindowTest::beginCase(m_guard);
+}
+
+void TestSavePaths::cleanup()
+{
+    WindowTest::endCase(m_guard);
 }
 
 void TestSavePaths::keepsWhatTheFileCarries_data()
@@ -251,7 +259,7 @@ void TestSavePaths::keepsWhatTheFileCarries_data()
 
 void TestSavePaths::keepsWhatTheFileCarries()
 {
-    if (::geteuid() != 0)
+    if (!reallyRoot())
         QSKIP(NeedsRoot);
     QFETCH(Setup, setup);
     QFETCH(Who, who);
@@ -267,7 +275,7 @@ void TestSavePaths::keepsWhatTheFileCarries()
         folder = QFileInfo(path).path();
     }
     QVERIFY(QDir().mkpath(folder));
-    const QByteArray old = pattern(11, LayoutSize);
+    const QByteArray old = seededBytes(11, LayoutSize);
     QVERIFY(putFile(path, old, 0644));
     const QString second = dir.filePath(QStringLiteral("stage/second.bin"));
     // Everything belongs to the user the case acts as, unless the case says
@@ -387,7 +395,7 @@ void TestSavePaths::plantedLink_data()
 // kernel's protected-symlinks rule would, else writes nothing at all.
 void TestSavePaths::plantedLink()
 {
-    if (::geteuid() != 0)
+    if (!reallyRoot())
         QSKIP(NeedsRoot);
     QFETCH(int, folderMode);
     QFETCH(LinkOwner, owner);
@@ -408,7 +416,8 @@ void TestSavePaths::plantedLink()
     QVERIFY(ownTo(privateFolder, userUid, userUid));
     QVERIFY(changeMode(privateFolder, 0700));
     const QString target = privateFolder + QStringLiteral("/target.bin");
-    const QByteArray old = targetExists ? pattern(21, LayoutSize) : QByteArray(LayoutSize, '\0');
+    const QByteArray old =
+        targetExists ? seededBytes(21, LayoutSize) : QByteArray(LayoutSize, '\0');
     if (targetExists) {
         QVERIFY(putFile(target, old, 0600));
         QVERIFY(ownTo(target, userUid, userUid));
@@ -419,7 +428,7 @@ void TestSavePaths::plantedLink()
                           : owner == LinkOwner::FolderOwner ? FolderOwnerUid
                                                             : StrangerUid;
     QVERIFY(ownTo(link, linkUid, linkUid));
-    const QStringList before = snapshot(dir.path(), false);
+    const Snapshot before = snapshot(dir.path(), FolderTimes::Ignored);
 
     if (!followed)
         QTest::ignoreMessage(QtWarningMsg,
@@ -440,7 +449,8 @@ void TestSavePaths::plantedLink()
     qInfo("box: \"%s\"", qPrintable(box));
     if (!followed) {
         QCOMPARE(box, NotSaved);
-        QCOMPARE(snapshot(dir.path(), false), before);
+        const QString changed = differences(before, snapshot(dir.path(), FolderTimes::Ignored));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
         return;
     }
     QCOMPARE(box, Saved);
@@ -460,7 +470,7 @@ void TestSavePaths::fatVolume_data()
 // answers chown with ENOSYS: the save goes through a named temporary file.
 void TestSavePaths::fatVolume()
 {
-    if (::geteuid() != 0)
+    if (!reallyRoot())
         QSKIP(NeedsRoot);
     QFETCH(Who, who);
 
@@ -491,7 +501,7 @@ void TestSavePaths::fatVolume()
                 {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"), mountPoint})
                 .contains(QStringLiteral("fuse.fusefat")));
     const QString path = mountPoint + QStringLiteral("/layout.bin");
-    const QByteArray old = pattern(31, LayoutSize);
+    const QByteArray old = seededBytes(31, LayoutSize);
     QVERIFY(writeFile(path, old));
     QCOMPARE(entryAt(path).size, qint64(LayoutSize));
 
