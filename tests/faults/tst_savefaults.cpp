@@ -76,6 +76,7 @@ enum class Naming {
     Plain,       // replaced through a temporary file of each save's own
     ThroughLink, // the same, beside the file that the link names
     SecondLink,  // a file with two hard links, written in place
+    OnFat,       // on a FAT volume: replaced through a named temporary file
 };
 
 // The names that a save gives its temporary file, as a killed save may leave
@@ -130,6 +131,8 @@ void TestSaveFaults::killedWhileSaving_data()
     QTest::newRow("plain file, replaced") << Naming::Plain << 200;
     QTest::newRow("file named through a symbolic link, replaced") << Naming::ThroughLink << 200;
     QTest::newRow("file with a second hard link, written in place") << Naming::SecondLink << 200;
+    QTest::newRow("file on a FAT volume, replaced through a named temporary file")
+        << Naming::OnFat << 200;
 }
 
 void TestSaveFaults::killedWhileSaving()
@@ -137,19 +140,37 @@ void TestSaveFaults::killedWhileSaving()
     QFETCH(Naming, naming);
     QFETCH(int, kills);
 
+    if (naming == Naming::OnFat && !reallyRoot())
+        QSKIP("mounting a FAT volume through FUSE needs root, which CI has");
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString real = dir.filePath(QStringLiteral("layout.bin"));
-    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    // The folder that holds the file and whatever a killed save leaves.
+    QString folder = dir.path();
+    // Declared after dir, so that it is unmounted before dir is removed.
+    std::optional<Faults::FatVolume> volume;
+    if (naming == Naming::OnFat) {
+        folder = dir.filePath(QStringLiteral("volume"));
+        QVERIFY(QDir().mkdir(folder));
+        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, 0);
+        if (!volume->mounted()) {
+            qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
+            QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+        }
+    }
+    const QString real = folder + QStringLiteral("/layout.bin");
+    const QString link = folder + QStringLiteral("/link.bin");
     const QString named = naming == Naming::ThroughLink ? link : real;
     QStringList settled{QStringLiteral("layout.bin")};
     const QByteArray initial = bytesOf(Version::Initial);
-    QVERIFY(putFile(real, initial, 0644));
+    // FAT has no modes to set.
+    QVERIFY(naming == Naming::OnFat ? writeFile(real, initial) : putFile(real, initial, 0644));
     if (naming == Naming::ThroughLink)
         QCOMPARE(::symlink("layout.bin", encoded(link).constData()), 0);
     if (naming == Naming::SecondLink)
         QCOMPARE(::link(encoded(real).constData(), encoded(link).constData()), 0);
-    if (naming != Naming::Plain) {
+    const bool twoNames = naming == Naming::ThroughLink || naming == Naming::SecondLink;
+    if (twoNames) {
         settled << QStringLiteral("link.bin");
         settled.sort();
     }
@@ -211,12 +232,12 @@ void TestSaveFaults::killedWhileSaving()
 
         // A save never removes another's file, so the test clears what the
         // killed one left: at most one file, named as a save's temporary.
-        QStringList names = namesIn(dir.path());
+        QStringList names = namesIn(folder);
         const QStringList left = names.filter(TemporaryName);
         leftTemporary += int(left.size());
         for (const QString &name : left) {
             names.removeAll(name);
-            QVERIFY(QFile::remove(dir.filePath(name)));
+            QVERIFY(QFile::remove(folder + u'/' + name));
         }
         if (left.size() > (naming == Naming::SecondLink ? 0 : 1))
             failures << QStringLiteral("round %1: the killed save left %2")
@@ -237,11 +258,11 @@ void TestSaveFaults::killedWhileSaving()
             failures << QStringLiteral("round %1: the save after the kill failed: %2")
                             .arg(round)
                             .arg(QString::fromStdString(next.reason()));
-        if (namesIn(dir.path()) != settled)
+        if (namesIn(folder) != settled)
             failures << QStringLiteral("round %1: after the next save the folder holds %2")
                             .arg(round)
-                            .arg(namesIn(dir.path()).join(QStringLiteral(", ")));
-        if (fileBytes(real) != initial || (naming != Naming::Plain && fileBytes(link) != initial))
+                            .arg(namesIn(folder).join(QStringLiteral(", ")));
+        if (fileBytes(real) != initial || (twoNames && fileBytes(link) != initial))
             failures << QStringLiteral("round %1: the next save left %2")
                             .arg(round)
                             .arg(versionName(fileBytes(real)));
@@ -249,8 +270,8 @@ void TestSaveFaults::killedWhileSaving()
             break;
     }
 
-    qInfo("kills done: %d; killed before any save completed: %d; files left behind (killed "
-          "between naming the finished file and renaming it): %d; saves completed by the killed "
+    qInfo("kills done: %d; killed before any save completed: %d; temporary files left "
+          "behind: %d; saves completed by the killed "
           "processes: %lld; bytes lost: %lld",
           killed, beforeFirstSave, leftTemporary, savesCompleted, lost);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));

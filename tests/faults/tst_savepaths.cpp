@@ -480,26 +480,12 @@ void TestSavePaths::fatVolume()
     const QString image = dir.filePath(QStringLiteral("fat.img"));
     const QString mountPoint = dir.filePath(QStringLiteral("volume"));
     QVERIFY(QDir().mkdir(mountPoint));
-    const QString made =
-        run(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), image, QStringLiteral("1024")});
-    QVERIFY2(!made.startsWith(u'<'), qPrintable(made));
-    const uid_t owner = who == Who::Root ? 0 : NobodyUid;
-    const QString mounted = run(
-        QStringLiteral("fusefat"),
-        {QStringLiteral("-o"), QStringLiteral("rw+,allow_other,uid=%1,gid=%1,umask=022").arg(owner),
-         image, mountPoint});
-    if (mounted.startsWith(u'<') || !QFileInfo(mountPoint + QStringLiteral("/.")).exists()) {
-        qWarning("FAT CASE NOT CHECKED: fusefat could not mount %s: %s", qPrintable(image),
-                 qPrintable(mounted));
-        QSKIP("fusefat could not mount the volume: the FAT case was NOT checked");
+    // Declared after dir, so that it is unmounted before dir is removed.
+    const Faults::FatVolume volume(image, mountPoint, who == Who::Root ? 0 : NobodyUid);
+    if (!volume.mounted()) {
+        qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume.error()));
+        QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
     }
-    // Unmounted before dir is removed, whatever the outcome.
-    const auto unmount = qScopeGuard([&] {
-        run(QStringLiteral("fusermount"), {QStringLiteral("-u"), mountPoint});
-    });
-    QVERIFY(run(QStringLiteral("findmnt"),
-                {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("FSTYPE"), mountPoint})
-                .contains(QStringLiteral("fuse.fusefat")));
     const QString path = mountPoint + QStringLiteral("/layout.bin");
     const QByteArray old = seededBytes(31, LayoutSize);
     QVERIFY(writeFile(path, old));
