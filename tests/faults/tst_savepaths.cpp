@@ -61,6 +61,7 @@ enum class Setup {
     FolderNotWritable, // root's 0666 file in root's 0755 folder
     OtherOwner,        // another user's 0666 file in the user's folder
     NearPathMax,
+    LongestName, // a name of NAME_MAX bytes, which leaves no room to add to it
 };
 
 enum class LinkOwner { User, FolderOwner, Stranger };
@@ -158,14 +159,15 @@ void saveThroughWindow(const QString &path, const QByteArray &old, QString &box)
 }
 
 // The path of a file whose length is PATH_MAX - 1, the longest that open()
-// takes, under root: folders of 255-character names, then a file name that
-// makes up the rest, ending in .bin as the open dialog would add it.
+// takes, under root: folders of at most 255-character names, then a file name
+// of 100 to 200 characters that makes up the rest, ending in .bin as the open
+// dialog would add it.
 QString longPath(const QString &root)
 {
     QString path = root;
-    const int limit = PATH_MAX - 1;
-    while (limit - path.size() > 255 + 1 + 20)
-        path += u'/' + QString(255, u'd');
+    const qsizetype limit = PATH_MAX - 1;
+    while (limit - path.size() > 1 + 200)
+        path += u'/' + QString(std::min<qsizetype>(255, limit - path.size() - 1 - 100), u'd');
     const QString extension = QStringLiteral(".bin");
     return path + u'/' + QString(limit - path.size() - 1 - extension.size(), u'f') + extension;
 }
@@ -250,6 +252,7 @@ void TestSavePaths::keepsWhatTheFileCarries_data()
          inPlace},
         {"another user's 0666 file", Setup::OtherOwner, replaced, inPlace},
         {"path of PATH_MAX - 1 bytes", Setup::NearPathMax, replaced, replaced},
+        {"file name of NAME_MAX bytes", Setup::LongestName, replaced, replaced},
     };
     for (const auto &c : cases) {
         QTest::addRow("%s, as root", c.name) << c.setup << root << c.asRoot;
@@ -274,6 +277,8 @@ void TestSavePaths::keepsWhatTheFileCarries()
         QCOMPARE(encoded(path).size(), PATH_MAX - 1);
         folder = QFileInfo(path).path();
     }
+    if (setup == Setup::LongestName)
+        path = folder + u'/' + QString(NAME_MAX - 4, u'n') + QStringLiteral(".bin");
     QVERIFY(QDir().mkpath(folder));
     const QByteArray old = seededBytes(11, LayoutSize);
     QVERIFY(putFile(path, old, 0644));
@@ -287,6 +292,7 @@ void TestSavePaths::keepsWhatTheFileCarries()
     switch (setup) {
     case Setup::Plain:
     case Setup::NearPathMax:
+    case Setup::LongestName:
         break;
     case Setup::AccessListAndAttribute:
         QVERIFY(ownTo(path, NobodyUid, ownGroup));
