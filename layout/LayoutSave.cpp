@@ -20,9 +20,11 @@ constexpr int MaxLinkHops = 40;
 // What the name of a save's temporary file carries after the target's name.
 const char TemporaryMark[] = ".q9save-";
 constexpr std::size_t TemporaryTagLength = 8;
-// Not an errno: the temporary file cannot carry all that the old one does, so
-// the old file is written in place instead.
+// Not errnos: the temporary file cannot carry all that the old one does, so
+// the old file is written in place instead; the name changed between a look
+// at it and its use, so the save looks again.
 constexpr int CannotKeep = -1;
+constexpr int NameChanged = -2;
 
 std::string folderOf(const std::string &path)
 {
@@ -349,6 +351,9 @@ int saveNew(const Place &place, const LayoutBytes &bytes)
         error = errno;
     if (error == 0)
         error = file.putInPlace(false);
+    // EEXIST: someone made the file meanwhile, to be saved over as any other.
+    if (error == EEXIST)
+        return NameChanged;
     return error != 0 ? error : syncFolder(place.folder.get());
 }
 
@@ -399,13 +404,20 @@ int saveOver(const Place &place, const LayoutBytes &bytes)
     // Without O_NONBLOCK a pipe with no reader would hold the save forever.
     FileDescriptor target(::openat(place.folder.get(), place.name.c_str(),
                                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // ENOENT: gone since the look, such as while another save renames a file
+    // over it where a rename over a file is not one step (FUSE FAT, whose
+    // open files also lose their status once removed).
     if (!target.isOpen())
-        return errno;
+        return errno == ENOENT ? NameChanged : errno;
     struct stat old;
     if (::fstat(target.get(), &old) != 0)
-        return errno;
+        return errno == ENOENT ? NameChanged : errno;
     if (!S_ISREG(old.st_mode))
         return EINVAL;
+    // Replaced by another save since the look: bytes written to it now would
+    // be in no file.
+    if (old.st_nlink == 0)
+        return NameChanged;
     // Root may write any file, yet one that nobody may write stays as it is.
     if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
@@ -430,17 +442,20 @@ std::string SaveResult::reason() const
 
 SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes)
 {
-    auto done = [](int error) { return SaveResult{error}; };
-    // A new file that someone else makes meanwhile is saved over as any other.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    int error = NameChanged;
+    for (int attempt = 0; attempt < 9 && error == NameChanged; ++attempt) {
+        // Waits of 10 ms doubling up to 1.3 s in all: a FUSE filesystem may
+        // keep answering for a replaced name until the kernel looks it up
+        // again, which it does after a second.
+        if (attempt > 0)
+            ::usleep(10000u << (attempt - 1));
         Place place;
-        if (const int error = findPlace(path, place); error != 0)
-            return done(error);
-        if (place.exists)
-            return done(saveOver(place, bytes));
-        const int error = saveNew(place, bytes);
-        if (error != EEXIST)
-            return done(error);
+        error = findPlace(path, place);
+        if (error == 0)
+            error = place.exists ? saveOver(place, bytes) : saveNew(place, bytes);
     }
-    return done(EEXIST);
+    // A name that keeps changing under the save ends it: the user may try again.
+    if (error == NameChanged)
+        error = EAGAIN;
+    return SaveResult{error};
 }

@@ -202,6 +202,7 @@ private slots:
     void fatVolume_data();
     void fatVolume();
 
+    void twoSaversOneReader_data();
     void twoSaversOneReader();
 
 private:
@@ -514,26 +515,54 @@ void TestSavePaths::fatVolume()
     QCOMPARE(namesIn(mountPoint), QStringList{QStringLiteral("layout.bin")});
 }
 
+void TestSavePaths::twoSaversOneReader_data()
+{
+    QTest::addColumn<bool>("onFat");
+    QTest::newRow("unnamed temporary files") << false;
+    // FUSE FAT renames over a file in two steps, removing the old one first,
+    // and gives its clusters to the next file while a reader still has it
+    // open: a reader may find no file or a mix there, which the figures show.
+    // The saves themselves must still all succeed.
+    QTest::newRow("named temporary files on a FAT volume") << true;
+}
+
 // Two processes save one file 2,000 times each, one version A and the other
 // version B, while this one reads the file as fast as it can.
 void TestSavePaths::twoSaversOneReader()
 {
+    QFETCH(bool, onFat);
+    if (onFat && !reallyRoot())
+        QSKIP("mounting a FAT volume through FUSE needs root, which CI has");
+
     constexpr int Saves = 2000;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("layout.bin"));
+    QString folder = dir.path();
+    // Declared after dir, so that it is unmounted before dir is removed.
+    std::optional<Faults::FatVolume> volume;
+    if (onFat) {
+        folder = dir.filePath(QStringLiteral("volume"));
+        QVERIFY(QDir().mkdir(folder));
+        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, 0);
+        if (!volume->mounted()) {
+            qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
+            QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+        }
+    }
+    const QString path = folder + QStringLiteral("/layout.bin");
     const QByteArray initial = bytesOf(Version::Initial), a = bytesOf(Version::A),
                      b = bytesOf(Version::B);
-    QVERIFY(putFile(path, initial, 0644));
+    QVERIFY(writeFile(path, initial));
 
     std::atomic<bool> stop{false};
-    qint64 reads = 0, readInitial = 0, readA = 0, readB = 0;
+    qint64 reads = 0, readInitial = 0, readA = 0, readB = 0, noFile = 0;
     QStringList wrong;
     std::thread reader([&] {
         const QByteArray name = encoded(path);
         QByteArray buffer(2 * LayoutSize, Qt::Uninitialized);
         while (!stop.load()) {
             const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            const int openError = fd < 0 ? errno : 0;
             qsizetype size = 0;
             ssize_t got = 0;
             if (fd >= 0) {
@@ -543,7 +572,9 @@ void TestSavePaths::twoSaversOneReader()
             }
             ++reads;
             const QByteArray seen = buffer.left(size);
-            if (fd >= 0 && got == 0 && seen == a)
+            if (onFat && openError == ENOENT)
+                ++noFile;
+            else if (fd >= 0 && got == 0 && seen == a)
                 ++readA;
             else if (fd >= 0 && got == 0 && seen == b)
                 ++readB;
@@ -553,7 +584,7 @@ void TestSavePaths::twoSaversOneReader()
                 wrong << QStringLiteral("read %1: %2")
                              .arg(reads)
                              .arg(fd < 0
-                                      ? QString::fromLocal8Bit(strerror(errno))
+                                      ? QString::fromLocal8Bit(strerror(openError))
                                       : QStringLiteral("%1 bytes, not one whole layout").arg(size));
         }
     });
@@ -578,10 +609,14 @@ void TestSavePaths::twoSaversOneReader()
     const QByteArray savedA = saverA.readAllStandardOutput(),
                      savedB = saverB.readAllStandardOutput();
     qInfo("saves reported true: %lld of %d by A, %lld of %d by B; reads: %lld (initial %lld, A "
-          "%lld, B %lld, anything else %lld)",
+          "%lld, B %lld, no file %lld, anything else %lld)",
           qint64(savedA.count('a')), Saves, qint64(savedB.count('b')), Saves, reads, readInitial,
-          readA, readB, reads - readInitial - readA - readB);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+          readA, readB, noFile, reads - readInitial - readA - readB - noFile);
+    if (onFat && !wrong.isEmpty())
+        qInfo("reads that were not one whole layout, as FUSE FAT gives them:\n%s",
+              qPrintable(wrong.join(u'\n')));
+    else
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     QCOMPARE(saverA.exitStatus(), QProcess::NormalExit);
     QCOMPARE(saverB.exitStatus(), QProcess::NormalExit);
     QVERIFY2(saverA.exitCode() == 0 && saverB.exitCode() == 0,
@@ -590,7 +625,7 @@ void TestSavePaths::twoSaversOneReader()
     QCOMPARE(savedA, QByteArray(Saves, 'a'));
     QCOMPARE(savedB, QByteArray(Saves, 'b'));
     QVERIFY(fileBytes(path) == a || fileBytes(path) == b);
-    QCOMPARE(namesIn(dir.path()), QStringList{QStringLiteral("layout.bin")});
+    QCOMPARE(namesIn(folder), QStringList{QStringLiteral("layout.bin")});
     // Without these the reads did not overlap the saves.
     QVERIFY2(readA > 0 && readB > 0, "the reader did not see both savers' layouts");
 }
