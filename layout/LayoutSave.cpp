@@ -430,7 +430,13 @@ int saveOver(const Place &place, const LayoutBytes &bytes)
         if (error != CannotKeep)
             return error;
     }
-    return writeInPlace(target.get(), bytes);
+    const int error = writeInPlace(target.get(), bytes);
+    // Bytes written to a file that another save renamed a file over are in no
+    // file: look again. Some filesystems refuse writes to such a file.
+    struct stat now;
+    if (::fstat(target.get(), &now) != 0 ? errno == ENOENT : now.st_nlink == 0)
+        return NameChanged;
+    return error;
 }
 
 } // namespace
