@@ -29,13 +29,14 @@ FatVolume::FatVolume(const QString &image, const QString &mountPoint, uid_t owne
     : m_mountPoint(mountPoint)
 {
     QString listed;
-    m_mounted = runTool(QStringLiteral("mkfs.vfat"),
-                        {QStringLiteral("-C"), image, QStringLiteral("1024")}, m_error) &&
-                runTool(QStringLiteral("fusefat"),
-                        {QStringLiteral("-o"),
-                         QStringLiteral("rw+,allow_other,uid=%1,gid=%1,umask=022").arg(owner),
-                         image, mountPoint},
-                        m_error);
+    m_mounted =
+        runTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), image, QStringLiteral("1024")},
+                m_error) &&
+        runTool(QStringLiteral("fusefat"),
+                {QStringLiteral("-o"),
+                 QStringLiteral("rw+,allow_other,hard_remove,uid=%1,gid=%1,umask=022").arg(owner),
+                 image, mountPoint},
+                m_error);
     if (!m_mounted)
         return;
     // fusefat may end well yet leave nothing mounted.

@@ -23,7 +23,9 @@ quint32 seed(quint32 fallback);
 // A FAT volume of 1 MiB in the file image, made with mkfs.vfat and mounted on
 // the folder mountPoint through FUSE (fusefat), open to every user, its files
 // shown as owner's. Unmounted at the end of the scope. Needs root and
-// /dev/fuse; error() says why it is not mounted.
+// /dev/fuse; error() says why it is not mounted. Files removed while open go
+// at once (hard_remove): otherwise FUSE keeps them under hidden names, which
+// on fusefat show as "~1", "~2", ... and stay.
 class FatVolume
 {
 public:
