@@ -248,7 +248,7 @@ void TestSavePaths::keepsWhatTheFileCarries_data()
         {"folder with a default access list, file without one", Setup::FolderDefaultAccessList,
          replaced, replaced},
         {"the user's file in a group the user is not in", Setup::ForeignGroup, replaced, inPlace},
-        {"file with a second hard link", Setup::SecondHardLink, inPlace, inPlace},
+        {"5000-byte file with a second hard link", Setup::SecondHardLink, inPlace, inPlace},
         {"root's 0666 file in a folder the user may not write", Setup::FolderNotWritable, replaced,
          inPlace},
         {"another user's 0666 file", Setup::OtherOwner, replaced, inPlace},
@@ -314,6 +314,8 @@ void TestSavePaths::keepsWhatTheFileCarries()
         QVERIFY(ownTo(path, NobodyUid, UsersGid));
         break;
     case Setup::SecondHardLink:
+        // Longer than a layout, so that the write in place must cut it.
+        QVERIFY(writeFile(path, old + seededBytes(12, 904)));
         QCOMPARE(::link(encoded(path).constData(), encoded(second).constData()), 0);
         break;
     case Setup::FolderNotWritable:
@@ -497,6 +499,7 @@ void TestSavePaths::fatVolume()
     const QByteArray old = seededBytes(31, LayoutSize);
     QVERIFY(writeFile(path, old));
     QCOMPARE(entryAt(path).size, qint64(LayoutSize));
+    const quint64 inode = entryAt(path).inode;
 
     QString box;
     {
@@ -509,10 +512,13 @@ void TestSavePaths::fatVolume()
         if (QTest::currentTestFailed())
             return;
     }
-    qInfo("box: \"%s\"", qPrintable(box));
+    const Route took = entryAt(path).inode == inode ? Route::InPlace : Route::Replaced;
+    qInfo("box: \"%s\"; the save went %s", qPrintable(box), qPrintable(routeName(took)));
     QCOMPARE(box, Saved);
     QVERIFY2(fileBytes(path) == edited(old), difference(fileBytes(path), edited(old)).constData());
     QCOMPARE(namesIn(mountPoint), QStringList{QStringLiteral("layout.bin")});
+    // Its ids are the volume's, so the new file carries all the old one does.
+    QCOMPARE(routeName(took), routeName(Route::Replaced));
 }
 
 void TestSavePaths::twoSaversOneReader_data()
