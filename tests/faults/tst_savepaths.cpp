@@ -138,17 +138,22 @@ QByteArray edited(QByteArray bytes)
     return bytes;
 }
 
-// Opens path in the real window, places a code on a few tiles and saves with
-// File > Save; box gets the message box's text.
-void saveThroughWindow(const QString &path, const QByteArray &old, QString &box)
+// Opens path in the real window, as its open dialog is answered, and places a
+// code on a few tiles; old is what the window should have read.
+void openAndEdit(const QString &path, const QByteArray &old, std::unique_ptr<TForm1> &form)
 {
-    auto form = createForm(path);
+    form = createForm(path);
     QVERIFY(form);
     QVERIFY(form->Tiles[LayoutSize - 1]);
     QVERIFY2(store() == old, difference(store(), old).constData());
     form->ComboBox1->setCurrentIndex(PlacedCode);
     for (int tile : Placed)
         form->TileClick(form->Tiles[tile]);
+}
+
+// File > Save; box gets the message box's text.
+void save(TForm1 *form, QString &box)
+{
     auto seen = std::make_shared<Box>();
     answerBox(seen);
     form->Save1->trigger();
@@ -156,6 +161,14 @@ void saveThroughWindow(const QString &path, const QByteArray &old, QString &box)
     QCOMPARE(seen->caption, QLatin1String(ExpectedTitle));
     QVERIFY(allAnswered());
     box = seen->text;
+}
+
+void saveThroughWindow(const QString &path, const QByteArray &old, QString &box)
+{
+    std::unique_ptr<TForm1> form;
+    openAndEdit(path, old, form);
+    if (!QTest::currentTestFailed())
+        save(form.get(), box);
 }
 
 // The path of a file whose length is PATH_MAX - 1, the longest that open()
@@ -425,17 +438,28 @@ void TestSavePaths::plantedLink()
     QVERIFY(ownTo(privateFolder, userUid, userUid));
     QVERIFY(changeMode(privateFolder, 0700));
     const QString target = privateFolder + QStringLiteral("/target.bin");
-    const QByteArray old =
-        targetExists ? seededBytes(21, LayoutSize) : QByteArray(LayoutSize, '\0');
+    const QByteArray old = seededBytes(21, LayoutSize);
     if (targetExists) {
         QVERIFY(putFile(target, old, 0600));
         QVERIFY(ownTo(target, userUid, userUid));
     }
     const QString link = shared + QStringLiteral("/layout.bin");
-    QCOMPARE(::symlink(encoded(target).constData(), encoded(link).constData()), 0);
     const uid_t linkUid = owner == LinkOwner::User          ? userUid
                           : owner == LinkOwner::FolderOwner ? FolderOwnerUid
                                                             : StrangerUid;
+
+    // The user opens a new name in the shared folder; then the link is
+    // planted at that name, and the user saves.
+    std::unique_ptr<TForm1> form;
+    {
+        std::optional<Unprivileged> user;
+        if (who == Who::Unprivileged)
+            QVERIFY2(user.emplace().ok(), "could not act as the user nobody");
+        openAndEdit(link, QByteArray(LayoutSize, '\0'), form);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(::symlink(encoded(target).constData(), encoded(link).constData()), 0);
     QVERIFY(ownTo(link, linkUid, linkUid));
     const Snapshot before = snapshot(dir.path(), FolderTimes::Ignored);
 
@@ -445,12 +469,10 @@ void TestSavePaths::plantedLink()
                                             .arg(link, QString::fromLocal8Bit(strerror(EACCES)))));
     QString box;
     {
-        std::optional<Unprivileged> acting;
-        if (who == Who::Unprivileged) {
-            acting.emplace();
-            QVERIFY2(acting->ok(), "could not act as the user nobody");
-        }
-        saveThroughWindow(link, old, box);
+        std::optional<Unprivileged> user;
+        if (who == Who::Unprivileged)
+            QVERIFY2(user.emplace().ok(), "could not act as the user nobody");
+        save(form.get(), box);
         if (QTest::currentTestFailed())
             return;
     }
@@ -460,11 +482,15 @@ void TestSavePaths::plantedLink()
         QCOMPARE(box, NotSaved);
         const QString changed = differences(before, snapshot(dir.path(), FolderTimes::Ignored));
         QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        if (targetExists)
+            QVERIFY2(fileBytes(target) == old, difference(fileBytes(target), old).constData());
+        else
+            QVERIFY(!entryAt(target).exists);
         return;
     }
     QCOMPARE(box, Saved);
-    QVERIFY2(fileBytes(target) == edited(old),
-             difference(fileBytes(target), edited(old)).constData());
+    const QByteArray expected = edited(QByteArray(LayoutSize, '\0'));
+    QVERIFY2(fileBytes(target) == expected, difference(fileBytes(target), expected).constData());
     QCOMPARE(linkText(link), target);
 }
 
