@@ -53,4 +53,6 @@ struct SaveResult
 // a failure or a crash then leaves the old file as it was. Otherwise the file
 // is written in place: one write of the layout at offset 0, a truncate to its
 // size and an fsync. A file that nobody may write is refused, even for root.
+// When another save replaces the file under this one, it looks again; EAGAIN
+// when the name keeps changing. No file of another save is ever touched.
 SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes);
