@@ -399,9 +399,13 @@ int writeInPlace(int fd, const LayoutBytes &bytes)
 
 int saveOver(const Place &place, const LayoutBytes &bytes)
 {
+    // Only a plain file takes a layout: a pipe, device or socket is not
+    // opened at all.
     if (S_ISDIR(place.status.st_mode))
         return EISDIR;
-    // Without O_NONBLOCK a pipe with no reader would hold the save forever.
+    if (!S_ISREG(place.status.st_mode))
+        return EINVAL;
+    // Without O_NONBLOCK a pipe put there since would hold the save forever.
     FileDescriptor target(::openat(place.folder.get(), place.name.c_str(),
                                    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     // ENOENT: gone since the look, such as while another save renames a file
