@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -163,8 +164,11 @@ void save(TForm1 *form, QString &box)
     box = seen->text;
 }
 
+// openAndEdit, then save, where the save must go through: the log then says
+// nothing about it.
 void saveThroughWindow(const QString &path, const QByteArray &old, QString &box)
 {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^Could not save")));
     std::unique_ptr<TForm1> form;
     openAndEdit(path, old, form);
     if (!QTest::currentTestFailed())
