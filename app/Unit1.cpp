@@ -19,6 +19,24 @@
 
 TForm1 *Form1 = nullptr;
 
+namespace {
+
+// The path as one line of the log: control characters are written as \xNN,
+// so that a name with a line break in it cannot split the message.
+QString oneLine(const QString &path)
+{
+    QString line;
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
+} // namespace
+
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
@@ -98,7 +116,12 @@ void TForm1::FormCreate(QObject *)
 
 void TForm1::Save1Click(QObject *)
 {
-    const bool saved = WriteLayoutFile(QFile::encodeName(FileName).toStdString());
+    SaveResult result;
+    const bool saved = WriteLayoutFile(QFile::encodeName(FileName).toStdString(), &result);
+    // The box only says that the save failed; the log says where and why.
+    if (!saved)
+        qWarning("Could not save \"%s\": %s", qUtf8Printable(oneLine(FileName)),
+                 result.reason().c_str());
     ShowMessage(saved ? QStringLiteral("Layout saved!")
                       : QStringLiteral("An error occurred while saving."));
 }

@@ -7,7 +7,10 @@ void ReadLayoutFile(const std::string &path)
     readLayout(path, Layout);
 }
 
-bool WriteLayoutFile(const std::string &path)
+bool WriteLayoutFile(const std::string &path, SaveResult *result)
 {
-    return saveLayout(path, Layout).ok();
+    const SaveResult saved = saveLayout(path, Layout);
+    if (result)
+        *result = saved;
+    return saved.ok();
 }

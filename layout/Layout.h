@@ -15,5 +15,6 @@ extern LayoutBytes Layout;
 void ReadLayoutFile(const std::string &path);
 
 // Writes the 4096 codes of Layout to the file at path, as saveLayout does.
-// Returns true only when every byte reached the disk and the file is in place.
-bool WriteLayoutFile(const std::string &path);
+// Returns true only when this save's bytes reached the disk and are in place;
+// result, when given, gets what the save did and why it failed.
+bool WriteLayoutFile(const std::string &path, SaveResult *result = nullptr);

@@ -46,7 +46,15 @@ struct SaveResult
     std::string reason() const;
 };
 
-// Puts bytes in the file at path, creating it if needed. It succeeds only when
-// every byte reached the disk and the file is in place; the old content is
-// replaced in one step, so a failure (or a crash) leaves the target as it was.
+// Puts bytes in the file at path, creating it if needed, and succeeds only
+// when this save's bytes are in place and on the disk. Links at the end of
+// path are followed as the kernel's protected-symlinks rule allows.
+// An existing file is replaced in one step by a file of this save's own when
+// the new one can carry all the old one does (owner, group, mode, access list,
+// extended attributes), the file has one link and its folder may be written;
+// a failure or a crash then leaves the old file as it was. Otherwise the file
+// is written in place: one write of the layout at offset 0, a truncate to its
+// size and an fsync. A file that nobody may write is refused, even for root.
+// When another save replaces the file under this one, it looks again; EAGAIN
+// when the name keeps changing. No file of another save is ever touched.
 SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 // Helpers of the fault tests on top of the shared fixtures: the process's
 // memory figures and the seed of a random run.
 namespace Faults {
@@ -17,6 +19,29 @@ qint64 statusKiB(const char *field);
 // Q9_FAULTS_SEED when set, so that a failing run can be repeated, else
 // fallback.
 quint32 seed(quint32 fallback);
+
+// A FAT volume of 1 MiB in the file image, made with mkfs.vfat and mounted on
+// the folder mountPoint through FUSE (fusefat), open to every user, its files
+// shown as owner's. Unmounted at the end of the scope. Needs root and
+// /dev/fuse; error() says why it is not mounted. Files removed while open go
+// at once (hard_remove): otherwise FUSE keeps them under hidden names, which
+// on fusefat show as "~1", "~2", ... and stay.
+class FatVolume
+{
+public:
+    FatVolume(const QString &image, const QString &mountPoint, uid_t owner);
+    ~FatVolume();
+    FatVolume(const FatVolume &) = delete;
+    FatVolume &operator=(const FatVolume &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_mountPoint;
+    bool m_mounted = false;
+    QString m_error;
+};
 
 // Whether this build runs under AddressSanitizer, whose quarantine keeps
 // freed memory resident on purpose.

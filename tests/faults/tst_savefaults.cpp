@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -70,10 +71,23 @@ enum class Fault {
 
 enum class Who { Current, Unprivileged, Root };
 
+// How the killed process names the file, which decides how its saves go.
+enum class Naming {
+    Plain,       // replaced through a temporary file of each save's own
+    ThroughLink, // the same, beside the file that the link names
+    SecondLink,  // a file with two hard links, written in place
+    OnFat,       // on a FAT volume: replaced through a named temporary file
+};
+
+// The names that a save gives its temporary file, as a killed save may leave
+// one behind.
+const QRegularExpression TemporaryName(QStringLiteral("^\\.layout\\.bin\\.q9save-[a-z0-9]{8}$"));
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Who)
+Q_DECLARE_METATYPE(Naming)
 
 class TestSaveFaults : public QObject
 {
@@ -111,33 +125,56 @@ void TestSaveFaults::cleanup()
 
 void TestSaveFaults::killedWhileSaving_data()
 {
-    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<Naming>("naming");
     QTest::addColumn<int>("kills");
 
-    QTest::newRow("plain file") << false << 200;
-    QTest::newRow("file named through a symbolic link") << true << 200;
+    QTest::newRow("plain file, replaced") << Naming::Plain << 200;
+    QTest::newRow("file named through a symbolic link, replaced") << Naming::ThroughLink << 200;
+    QTest::newRow("file with a second hard link, written in place") << Naming::SecondLink << 200;
+    QTest::newRow("file on a FAT volume, replaced through a named temporary file")
+        << Naming::OnFat << 200;
 }
 
 void TestSaveFaults::killedWhileSaving()
 {
-    QFETCH(bool, throughLink);
+    QFETCH(Naming, naming);
     QFETCH(int, kills);
+
+    if (naming == Naming::OnFat && !reallyRoot())
+        QSKIP("mounting a FAT volume through FUSE needs root, which CI has");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString real = dir.filePath(QStringLiteral("layout.bin"));
-    const QString link = dir.filePath(QStringLiteral("link.bin"));
-    const QString named = throughLink ? link : real;
-    // The save writes beside the file that the link finally names.
-    const QString temporary = dir.filePath(QStringLiteral(".layout.bin.q9save"));
+    // The folder that holds the file and whatever a killed save leaves.
+    QString folder = dir.path();
+    // Declared after dir, so that it is unmounted before dir is removed.
+    std::optional<Faults::FatVolume> volume;
+    if (naming == Naming::OnFat) {
+        folder = dir.filePath(QStringLiteral("volume"));
+        QVERIFY(QDir().mkdir(folder));
+        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, 0);
+        if (!volume->mounted()) {
+            qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
+            QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+        }
+    }
+    const QString real = folder + QStringLiteral("/layout.bin");
+    const QString link = folder + QStringLiteral("/link.bin");
+    const QString named = naming == Naming::ThroughLink ? link : real;
     QStringList settled{QStringLiteral("layout.bin")};
-    if (throughLink) {
+    const QByteArray initial = bytesOf(Version::Initial);
+    // FAT has no modes to set.
+    QVERIFY(naming == Naming::OnFat ? writeFile(real, initial) : putFile(real, initial, 0644));
+    if (naming == Naming::ThroughLink)
         QCOMPARE(::symlink("layout.bin", encoded(link).constData()), 0);
+    if (naming == Naming::SecondLink)
+        QCOMPARE(::link(encoded(real).constData(), encoded(link).constData()), 0);
+    const bool twoNames = naming == Naming::ThroughLink || naming == Naming::SecondLink;
+    if (twoNames) {
         settled << QStringLiteral("link.bin");
         settled.sort();
     }
-    const QByteArray initial = bytesOf(Version::Initial);
-    QVERIFY(putFile(real, initial, 0644));
+    const quint64 inode = entryAt(real).inode;
 
     const quint32 seed = Faults::seed(0x51AFE);
     QRandomGenerator random(seed);
@@ -193,26 +230,39 @@ void TestSaveFaults::killedWhileSaving()
                             .arg(versionName(now))
                             .arg(roundLost);
 
-        QStringList names = namesIn(dir.path());
-        if (names.removeAll(QStringLiteral(".layout.bin.q9save")) > 0)
-            ++leftTemporary;
+        // A save never removes another's file, so the test clears what the
+        // killed one left: at most one file, named as a save's temporary.
+        QStringList names = namesIn(folder);
+        const QStringList left = names.filter(TemporaryName);
+        leftTemporary += int(left.size());
+        for (const QString &name : left) {
+            names.removeAll(name);
+            QVERIFY(QFile::remove(folder + u'/' + name));
+        }
+        if (left.size() > (naming == Naming::SecondLink ? 0 : 1))
+            failures << QStringLiteral("round %1: the killed save left %2")
+                            .arg(round)
+                            .arg(left.join(QStringLiteral(", ")));
         if (names != settled)
             failures << QStringLiteral("round %1: the folder holds %2")
                             .arg(round)
                             .arg(names.join(QStringLiteral(", ")));
+        if (naming == Naming::SecondLink && entryAt(real).inode != inode)
+            failures << QStringLiteral("round %1: the file was replaced, not written in place")
+                            .arg(round);
 
-        // The next save, by a process that is not killed, cleans up after it.
+        // The next save, by a process that is not killed.
         const SaveResult next =
             saveLayout(encoded(named).toStdString(), versionBytes(Version::Initial));
         if (!next.ok())
             failures << QStringLiteral("round %1: the save after the kill failed: %2")
                             .arg(round)
                             .arg(QString::fromStdString(next.reason()));
-        if (namesIn(dir.path()) != settled)
+        if (namesIn(folder) != settled)
             failures << QStringLiteral("round %1: after the next save the folder holds %2")
                             .arg(round)
-                            .arg(namesIn(dir.path()).join(QStringLiteral(", ")));
-        if (fileBytes(real) != initial)
+                            .arg(namesIn(folder).join(QStringLiteral(", ")));
+        if (fileBytes(real) != initial || (twoNames && fileBytes(link) != initial))
             failures << QStringLiteral("round %1: the next save left %2")
                             .arg(round)
                             .arg(versionName(fileBytes(real)));
@@ -220,15 +270,15 @@ void TestSaveFaults::killedWhileSaving()
             break;
     }
 
-    qInfo("kills done: %d; killed before any save completed: %d; killed mid-save (a temporary "
-          "left behind): %d; saves completed by the killed processes: %lld; bytes lost: %lld",
+    qInfo("kills done: %d; killed before any save completed: %d; temporary files left "
+          "behind: %d; saves completed by the killed "
+          "processes: %lld; bytes lost: %lld",
           killed, beforeFirstSave, leftTemporary, savesCompleted, lost);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QCOMPARE(lost, 0);
     QCOMPARE(killed, kills);
-    QVERIFY(!QFile::exists(temporary));
     // Without these the kills missed what they are meant to hit.
-    QVERIFY2(leftTemporary > 0, "no kill landed inside a save");
+    QVERIFY2(beforeFirstSave < killed, "no kill landed after a completed save");
     QVERIFY2(savesCompleted > 0, "no save completed before a kill");
 }
 
@@ -335,6 +385,15 @@ void TestSaveFaults::saveRefused()
     // target, which only the folder's times would show.
     const Snapshot before = snapshot(dir.path(), FolderTimes::Ignored);
 
+    // A refused save says on standard error which file and why.
+    const int reason = fault == Fault::FullDisk           ? ENOSPC
+                       : fault == Fault::FolderRemoved    ? ENOENT
+                       : fault == Fault::ReplacedByFolder ? EISDIR
+                                                          : EACCES;
+    if (fault != Fault::None)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Could not save \"%1\": %2")
+                                            .arg(path, QString::fromLocal8Bit(strerror(reason)))));
     auto box = std::make_shared<Box>();
     answerBox(box);
     form->Save1->trigger();

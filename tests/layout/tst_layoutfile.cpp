@@ -171,9 +171,10 @@ void TestLayoutFile::save_data()
     QTest::newRow("links in a loop") << Target::LinkLoop << cur << ELOOP;
     // Neither a file nor a folder: a rename over it would replace it.
     QTest::newRow("named pipe as target") << Target::Fifo << cur << EINVAL;
-    // The file may be written, but no new file may be made beside it.
+    // The file may be written, but no new file may be made beside it: it is
+    // written in place.
     QTest::newRow("read-only folder (0555), unprivileged")
-        << Target::ReadOnlyFolder << Who::Unprivileged << EACCES;
+        << Target::ReadOnlyFolder << Who::Unprivileged << 0;
     QTest::newRow("full disk") << Target::FullDisk << Who::Root << ENOSPC;
 }
 

@@ -360,11 +360,15 @@ void TestLayoutStore::writeFile_data()
         << Target::LinkIntoSubfolder << 4096 << 0644 << cur << 022 << true
         << QStringList{QStringLiteral("link.bin"), QStringLiteral("sub"),
                        QStringLiteral("sub/real.bin")};
+    // Another save's file, of a save that was killed or is still under way,
+    // is not this save's to touch.
+    const QString stale = QStringLiteral(".layout.bin.q9save-x0x0x0x0");
     QTest::newRow("stale temporary from a killed save")
-        << Target::StaleTemporary << 4096 << 0644 << cur << 022 << true << plain;
+        << Target::StaleTemporary << 4096 << 0644 << cur << 022 << true
+        << QStringList{stale, QStringLiteral("layout.bin")};
     QTest::newRow("stale temporary is a link to another file")
         << Target::StaleTemporaryLink << 4096 << 0644 << cur << 022 << true
-        << QStringList{QStringLiteral("layout.bin"), QStringLiteral("victim.bin")};
+        << QStringList{stale, QStringLiteral("layout.bin"), QStringLiteral("victim.bin")};
     QTest::newRow("full disk") << Target::FullDisk << 4096 << 0644 << Who::Root << 022 << false
                                << QStringList{QStringLiteral("disk"), QStringLiteral("disk/filler"),
                                               QStringLiteral("disk/layout.bin")};
@@ -434,13 +438,14 @@ void TestLayoutStore::writeFile()
         break;
     case Target::StaleTemporary:
         QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
-        QVERIFY(putFile(root + QStringLiteral("/.layout.bin.q9save"), fileCodes(1000), 0444));
+        QVERIFY(
+            putFile(root + QStringLiteral("/.layout.bin.q9save-x0x0x0x0"), fileCodes(1000), 0444));
         break;
     case Target::StaleTemporaryLink:
         QVERIFY(putFile(file, oldBytes, mode_t(oldMode)));
         QVERIFY(putFile(root + QStringLiteral("/victim.bin"), fileCodes(300), 0644));
-        QVERIFY(
-            makeLink(QStringLiteral("victim.bin"), root + QStringLiteral("/.layout.bin.q9save")));
+        QVERIFY(makeLink(QStringLiteral("victim.bin"),
+                         root + QStringLiteral("/.layout.bin.q9save-x0x0x0x0")));
         break;
     case Target::FullDisk: {
         const QString folder = root + QStringLiteral("/disk");
