@@ -21,6 +21,11 @@ QString LookupLabel(QComboBox *lookup, int code)
     return lookup->currentText();
 }
 
+QString LookupEntryLabel(const QComboBox *lookup, int code)
+{
+    return code >= 0 && code < lookup->count() ? lookup->itemText(code) : QString();
+}
+
 PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker) : QObject(picker), m_picker(picker)
 {
     if (QLineEdit *edit = picker->lineEdit())

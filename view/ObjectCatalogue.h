@@ -13,6 +13,10 @@ int PickerIndex(const QComboBox *picker);
 // the entry at that position, changed only when it holds another, and its
 // text is read back. Codes beyond the last entry have the empty label.
 QString LookupLabel(QComboBox *lookup, int code);
+// The same label read from the lookup list's entries, leaving its selection
+// and text alone: for those who must not disturb it, such as a screen reader
+// asking for a tile's name.
+QString LookupEntryLabel(const QComboBox *lookup, int code);
 
 // Keeps an editable picker on a real entry: typed text that names an entry
 // selects it. Any other text leaves the entry last selected (Qt's editable
