@@ -249,6 +249,13 @@ int TileSurface::rowsInView() const
     return std::max(1, height / TileGeometry::TileSize);
 }
 
+QVariant TileSurface::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return TileGeometry::tileRect(m_cursor);
+    return QWidget::inputMethodQuery(query);
+}
+
 void TileSurface::focusInEvent(QFocusEvent *event)
 {
     updateArea(TileGeometry::tileRect(m_cursor));

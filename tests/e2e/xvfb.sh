@@ -4,6 +4,7 @@
 #
 #   xvfb_start   starts it, exports DISPLAY, sets an EXIT trap calling xvfb_stop
 #   xvfb_stop    stops it (XVFB_PID)
+#   XVFB_SCREEN  the screen, 1280x1024x24 unless set
 
 xvfb_start() {
     local number_file number
@@ -12,7 +13,7 @@ xvfb_start() {
     # accepts connections: two tests starting at once cannot end up sharing
     # one server, as they could when each probed the lock files first.
     # -noreset: no server reset (and its cost) each time a client leaves.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -noreset -nolisten tcp \
         3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 200); do
