@@ -150,7 +150,7 @@ void TileSurface::paintCursorFrame(QPainter &painter, const QTransform &toDevice
 
 void TileSurface::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint pos = TileGeometry::pixelAt(event->position());
+    const QPoint pos = pointerPixel(event);
     if (TileCell *cell = cellForPointer(pos))
         cell->mouseMove(event->buttons(), event->modifiers(), pos - cell->bounds().topLeft());
 }
@@ -158,7 +158,7 @@ void TileSurface::mouseMoveEvent(QMouseEvent *event)
 void TileSurface::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        m_pressed = cellForPointer(TileGeometry::pixelAt(event->position()));
+        m_pressed = cellForPointer(pointerPixel(event));
 }
 
 void TileSurface::mouseReleaseEvent(QMouseEvent *event)
@@ -168,8 +168,22 @@ void TileSurface::mouseReleaseEvent(QMouseEvent *event)
     // A click is a press and a release of the left button over one cell.
     TileCell *const pressed = m_pressed;
     m_pressed = nullptr;
-    if (pressed && cellForPointer(TileGeometry::pixelAt(event->position())) == pressed)
+    if (pressed && cellForPointer(pointerPixel(event)) == pressed)
         pressed->click();
+}
+
+QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
+{
+    // Qt hands a widget the pointer position rounded to whole logical pixels
+    // (under a scale of 2 the device pixel at 23.5 comes as 24, a pixel of
+    // the next tile); the window's own position of the event is exact. An
+    // event made by hand has no window position of its own, and it is no
+    // more than rounding away from the widget's.
+    const QPointF exact = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF rounding = exact - event->position();
+    if (qAbs(rounding.x()) < 1 && qAbs(rounding.y()) < 1)
+        return TileGeometry::pixelAt(exact);
+    return TileGeometry::pixelAt(event->position());
 }
 
 void TileSurface::keyPressEvent(QKeyEvent *event)

@@ -74,6 +74,8 @@ private:
     // The cell that a pointer event at pos is for: none where a child widget
     // lies above the cells.
     TileCell *cellForPointer(const QPoint &pos) const;
+    // The logical pixel under the pointer at a mouse event.
+    QPoint pointerPixel(const QMouseEvent *event) const;
     void rebuildIndex() const;
     void updateExtent();
     // Repaints rect, and under a fractional scale the device pixels around it
