@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-const char ApplicationTitle[] = "Varnik's Q9 Special Stage Editor";
-
 namespace {
 
 void showBox(QMessageBox::Icon icon, const QString &text, const char *objectName)

@@ -3,9 +3,6 @@
 class Exception;
 class QString;
 
-// The program's name: the caption of every error box and message box.
-extern const char ApplicationTitle[];
-
 // Shows the error box: modal, with a stop icon, the error's message and one
 // OK button. Returns when the user has closed it.
 void ShowException(const Exception &error);

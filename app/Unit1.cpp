@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "FrameFitter.h"
 #include "LayoutFileDialog.h"
@@ -63,9 +64,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(SaveAs1); });
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
 
-    FileName.clear();
-    AppDir.clear();
-
     // An error of the start-up sequence ends only the sequence: the window
     // opens with what was built.
     try {
@@ -80,8 +78,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
-    AppDir.clear();
-    FileName.clear();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -158,9 +154,10 @@ void TForm1::TileMouseMove(TileCell *Sender, Qt::MouseButtons, Qt::KeyboardModif
     const int code = Layout[index];
     // The object number is decimal, while the label begins with the code in
     // hexadecimal.
-    setWindowTitle(QStringLiteral("Varnik's Q9 Special Stage Editor - Currently on tile number ") +
-                   QString::number(index) + QStringLiteral(", which is object n\u00BA ") +
-                   QString::number(code) + u'(' + LookupLabel(ComboBox2, code) + u')');
+    setWindowTitle(QLatin1String(ApplicationTitle) +
+                   QStringLiteral(" - Currently on tile number ") + QString::number(index) +
+                   QStringLiteral(", which is object n\u00BA ") + QString::number(code) + u'(' +
+                   LookupLabel(ComboBox2, code) + u')');
 }
 
 QString TForm1::TileName(const TileCell *Sender) const

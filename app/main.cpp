@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "Unit1.h"
 

@@ -17,7 +17,7 @@
 //       region. Prints one line of figures.
 
 #include <Application.h>
-#include <ErrorBox.h>
+#include <ApplicationTitle.h>
 #include <Layout.h>
 #include <LayoutFileDialog.h>
 #include <TileGeometry.h>

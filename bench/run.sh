@@ -16,5 +16,6 @@ scripts/build.sh "$build_dir"
 
 # The start-up runs use xcb on this Xvfb; q9bench sets the platform of each run.
 source tests/e2e/xvfb.sh
+trap xvfb_stop EXIT
 xvfb_start
 "$build_dir/bin/q9bench" --out "$build_dir/bench-out" "$@"

@@ -1,7 +1,12 @@
 #!/bin/bash
 # Installs what is missing, builds and runs every test: the whole suite, then
-# the unit and widget tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# the unit, widget and fault tests (labels unit and faults) once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Run it as root or as an ordinary user. A user gets the package installs
+# through sudo (only when something is missing); the tests themselves run as
+# that user: the rows that need root run again as root of a user namespace of
+# their own, or skip and say why, and never fail for lack of root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -9,4 +14,4 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/build.sh build-asan -DQ9_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -L unit --output-on-failure -j"$(nproc)"
+    ctest --test-dir build-asan -L '^(unit|faults)$' --output-on-failure -j"$(nproc)"

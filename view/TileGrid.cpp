@@ -14,10 +14,11 @@ void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize],
         auto *cell = new TileCell;
         tiles[i] = cell;
         cell->setParent(parent);
-        cell->setWidth(TileSize);
-        cell->setHeight(TileSize);
-        cell->setLeft((i % Columns) * TileSize);
-        cell->setTop((i / Columns) * TileSize);
+        const QRect bounds = tileRect(i);
+        cell->setWidth(bounds.width());
+        cell->setHeight(bounds.height());
+        cell->setLeft(bounds.left());
+        cell->setTop(bounds.top());
         cell->setOnClick(onClick);
         cell->setOnMouseMove(onMouseMove);
         cell->setHelpContext(i);

@@ -1,17 +1,19 @@
 #include "TilePictureSet.h"
 
 #include "Picture.h"
+#include "TilePictureFiles.h"
 
 #include <deque>
+#include <iterator>
 
-const char *const TilePictureFiles[21] = {
-    "/qmark.bmp",     "/block.bmp",    "/bumprlarge.bmp", "/goal.bmp",       "/1up.bmp",
-    "/up.bmp",        "/down.bmp",     "/rblock.bmp",     "/roundblock.bmp", "/glass.bmp",
-    "/glass2.bmp",    "/glass3.bmp",   "/glass4.bmp",     "/ring.bmp",       "/emerald1.bmp",
-    "/emerald2.bmp",  "/emerald3.bmp", "/emerald4.bmp",   "/emerald5.bmp",   "/emerald6.bmp",
-    "/ghostblock.bmp"};
+const char *const TilePictureFiles[TilePictureFileCount] = {Q9_TILE_PICTURE_FILES};
 
 namespace {
+
+// Too many names would not compile above, too few would leave null names.
+constexpr const char *ListedFiles[] = {Q9_TILE_PICTURE_FILES};
+static_assert(std::size(ListedFiles) == TilePictureFileCount,
+              "the table loads 21 pictures: two shared ones and 19 of their own");
 
 // Pictures are never released. They stay reachable from here so that leak
 // checkers do not take them for lost memory.

@@ -10,7 +10,8 @@ constexpr int TilePictureSlots = 256;
 // The 21 picture files, in the order in which the table build reads them.
 // Each name begins with a separator and is appended to the program's folder
 // as it stands.
-extern const char *const TilePictureFiles[21];
+constexpr int TilePictureFileCount = 21;
+extern const char *const TilePictureFiles[TilePictureFileCount];
 
 // Fills the 256 slots, code to picture (slot 0 to none), from the bitmap files
 // in appDir, which ends with a separator. Slots share 21 picture objects that

@@ -2,10 +2,8 @@
 // error box, and the event loop goes on. QTEST_MAIN would make a plain
 // QApplication, so this program makes the program's own.
 
-#include "FormTestSupport.h"
-
 #include <Application.h>
-#include <ErrorBox.h>
+#include <ApplicationTitle.h>
 #include <Exception.h>
 #include <ModalDriver.h>
 
@@ -19,7 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
-using namespace FormTest;
+using namespace ModalDriver;
 
 namespace {
 
@@ -112,7 +110,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&widget));
         }
 
-        auto box = std::make_shared<BoxInfo>();
+        auto box = std::make_shared<Box>();
         answerBox(box);
         switch (receiver) {
         case Receiver::Object:
@@ -149,7 +147,7 @@ private slots:
         QCOMPARE(box->buttons.size(), 1);
         QVERIFY(box->okButton);
         QCOMPARE(followed, 1);
-        QVERIFY(ModalDriver::allAnswered());
+        QVERIFY(allAnswered());
         QVERIFY2(guard.unexpected().isEmpty(), qPrintable(guard.unexpected().join(u'\n')));
     }
 };

@@ -2,10 +2,8 @@
 // cancel, a new name or a layout file leaves behind, the window's design, and
 // the error box when a picture cannot be loaded.
 
-#include "FormTestSupport.h"
-
 #include <Application.h>
-#include <ErrorBox.h>
+#include <BrokenPictures.h>
 #include <Fixtures.h>
 #include <ModalDriver.h>
 #include <Picture.h>
@@ -13,6 +11,7 @@
 #include <TilePictureSet.h>
 #include <TileSurface.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,14 +31,11 @@
 #include <memory>
 #include <optional>
 
-using namespace FormTest;
 using namespace Fixtures;
+using namespace ModalDriver;
+using namespace WindowTest;
 
 namespace {
-
-// Set by errorBoxWhenPictureMissing for the copy of this program that it
-// starts; names the layout file that the copy opens.
-constexpr char ChildLayoutVariable[] = "Q9_FORM_TEST_CHILD_LAYOUT";
 
 // The names that the dialog lists in its folder, sorted.
 QStringList listedNames(QFileDialog *dialog)
@@ -105,12 +101,7 @@ private slots:
         const QString layoutPath = folder + QStringLiteral("/a.bin");
 
         auto seen = std::make_shared<OpenDialogSeen>();
-        ModalDriver::whenModal([seen, folder, layoutPath](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog) {
-                modal->close();
-                return;
-            }
+        whenFileDialog([seen, folder, layoutPath](QFileDialog *dialog) {
             seen->seen = true;
             seen->objectName = dialog->objectName();
             seen->windowVisible = Form1 && Form1->isVisible();
@@ -191,12 +182,7 @@ private slots:
         // The name of an existing layout stands in the field when the user
         // cancels: it must not be read all the same.
         bool seen = false;
-        ModalDriver::whenModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog) {
-                modal->close();
-                return;
-            }
+        whenFileDialog([&](QFileDialog *dialog) {
             seen = true;
             dialog->setDirectory(folder);
             cancelFileDialog(dialog, QStringLiteral("stage.bin"));
@@ -244,12 +230,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = canonicalPath(dir);
         // A bare name is typed after going to the folder in the dialog.
-        ModalDriver::whenModal([=](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog) {
-                modal->close();
-                return;
-            }
+        whenFileDialog([=](QFileDialog *dialog) {
             if (bareName)
                 dialog->setDirectory(folder);
             acceptFileDialog(dialog, bareName ? typed : folder + u'/' + typed);
@@ -263,7 +244,7 @@ private slots:
 
         QCOMPARE(form->FileName, folder + u'/' + expectedName);
         QCOMPARE(store(), QByteArray(LayoutSize, '\0'));
-        QCOMPARE(snapshot(folder).keys(), QStringList());
+        QCOMPARE(namesIn(folder), QStringList());
         for (int i = 0; i < LayoutSize; ++i) {
             QVERIFY(form->Tiles[i]);
             QVERIFY2(form->Tiles[i]->picture().isNull(), qPrintable(QString::number(i)));
@@ -278,7 +259,7 @@ private slots:
         const QByteArray bytes = codes(LayoutSize, 2);
         QVERIFY(writeFile(path, bytes));
 
-        auto form = ModalDriver::createForm(path);
+        auto form = createForm(path);
         QVERIFY(form);
         QCOMPARE(form->FileName, path);
         QCOMPARE(store(), bytes);
@@ -306,7 +287,7 @@ private slots:
     void windowDesign()
     {
         QTemporaryDir dir;
-        auto form = ModalDriver::createForm(dir.filePath(QStringLiteral("new")));
+        auto form = createForm(dir.filePath(QStringLiteral("new")));
         QVERIFY(form);
 
         QCOMPARE(form->windowTitle(),
@@ -332,7 +313,7 @@ private slots:
     void menuDesign()
     {
         QTemporaryDir dir;
-        auto form = ModalDriver::createForm(dir.filePath(QStringLiteral("new")));
+        auto form = createForm(dir.filePath(QStringLiteral("new")));
         QVERIFY(form);
 
         QCOMPARE(form->menuBar(), form->MainMenu1);
@@ -366,7 +347,7 @@ private slots:
     void clientArea()
     {
         QTemporaryDir dir;
-        auto form = ModalDriver::createForm(dir.filePath(QStringLiteral("new")));
+        auto form = createForm(dir.filePath(QStringLiteral("new")));
         QVERIFY(form);
 
         auto *area = qobject_cast<QScrollArea *>(form->centralWidget());
@@ -386,50 +367,31 @@ private slots:
 
     void errorBoxWhenPictureMissing()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString folder = canonicalPath(dir);
-        const QString program = folder + QStringLiteral("/tst_form");
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-        QVERIFY(
-            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // Every picture but the first one that the start-up loads.
-        const QString source = QCoreApplication::applicationDirPath();
-        for (int i = 1; i < 21; ++i) {
-            const QString name = QLatin1String(TilePictureFiles[i]).mid(1);
-            QVERIFY2(QFile::copy(source + u'/' + name, folder + u'/' + name), qPrintable(name));
-        }
-        const QString layoutPath = folder + QStringLiteral("/stage.bin");
+        BrokenPictures::PictureFolder pictures;
+        QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
+        QVERIFY(pictures.remove(QLatin1String(TilePictureFiles[0]).mid(1)));
+        const QString layoutPath = pictures.pathOf(QStringLiteral("stage.bin"));
         QVERIFY(writeFile(layoutPath, codes(LayoutSize, 3)));
 
-        const ChildRun child =
-            runChild(program, {QStringLiteral("childMissingPicture")},
-                     {{QString::fromLatin1(ChildLayoutVariable), layoutPath}}, folder);
-        const QString &output = child.output;
-        QVERIFY(child.started);
-        QVERIFY2(child.finished, qPrintable(output));
-        QVERIFY2(child.exitStatus == QProcess::NormalExit, qPrintable(output));
-        QVERIFY2(child.exitCode == 0, qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("PASS   : TestForm::childMissingPicture()")),
-                 qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("Totals: 3 passed, 0 failed, 0 skipped")),
-                 qPrintable(output));
+        const ChildRun child = pictures.run("childMissingPicture", layoutPath);
+        QCOMPARE(childFailure(child, "TestForm", "childMissingPicture"), QString());
     }
 
     // The half of errorBoxWhenPictureMissing that runs in the copy of this
-    // program without the first picture. In the program's own folder every
-    // picture is there, so it has nothing to look at and is skipped.
+    // program without the first picture.
     void childMissingPicture()
     {
-        const QString layoutPath = qEnvironmentVariable(ChildLayoutVariable);
-        if (layoutPath.isEmpty())
-            QSKIP("runs only in the copy that errorBoxWhenPictureMissing starts");
+        if (!BrokenPictures::inCopy())
+            QSKIP("checks the copy that errorBoxWhenPictureMissing runs beside broken "
+                  "pictures: here every picture is there");
+        const QString layoutPath = BrokenPictures::expectation();
         const QByteArray bytes = readFile(layoutPath);
         QCOMPARE(bytes.size(), LayoutSize);
         const QString folder = QFileInfo(layoutPath).absolutePath();
 
-        auto box = std::make_shared<BoxInfo>();
-        ModalDriver::answerFileDialog(layoutPath);
+        auto box = std::make_shared<Box>();
+        answerFileDialog(layoutPath);
         answerBox(box);
         std::unique_ptr<TForm1> form;
         try {

@@ -66,7 +66,7 @@ place 0x25 202 203
 place 0 205
 hover_tile 202
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}202, which is object nº 37(25 - Bumper)" ] ||
-    fail "tile 202 after placing: '$HOVER_CAPTION'"
+    fail_test "tile 202 after placing: '$HOVER_CAPTION'"
 screenshot files-placed
 
 focus "$MAIN"
@@ -81,7 +81,7 @@ menu 2
 type_in_dialog 'Save As' copy
 confirm_box
 [ "$BOX_TEXT_WIDTH" = "$saved_width" ] ||
-    fail "Save As: the box's text is $BOX_TEXT_WIDTH px wide, 'Layout saved!' was $saved_width px"
+    fail_test "Save As: the box's text is $BOX_TEXT_WIDTH px wide, 'Layout saved!' was $saved_width px"
 expect_listing "$FILES" a.bin copy.bin
 expect_layout "$FILES/copy.bin" "$WORK/base.bin" "${first[@]}"
 expect_layout "$FILES/a.bin" "$WORK/base.bin" "${first[@]}"
@@ -102,7 +102,7 @@ xdotool key Escape
 say "pressed Escape in the 'Save As' dialog"
 confirm_box
 ((BOX_TEXT_WIDTH > saved_width)) ||
-    fail "cancelled Save As: the box's text is $BOX_TEXT_WIDTH px wide, no wider than 'Layout saved!' ($saved_width px)"
+    fail_test "cancelled Save As: the box's text is $BOX_TEXT_WIDTH px wide, no wider than 'Layout saved!' ($saved_width px)"
 expect_layout "$FILES/copy.bin" "$WORK/base.bin" "${first[@]}" 206=0x3A
 expect_layout "$FILES/a.bin" "$WORK/base.bin" "${first[@]}"
 
@@ -111,7 +111,7 @@ menu 2
 type_in_dialog 'Save As' a
 confirm_box
 [ "$BOX_TEXT_WIDTH" = "$saved_width" ] ||
-    fail "Save As over a.bin: the box's text is $BOX_TEXT_WIDTH px wide, 'Layout saved!' was $saved_width px"
+    fail_test "Save As over a.bin: the box's text is $BOX_TEXT_WIDTH px wide, 'Layout saved!' was $saved_width px"
 expect_layout "$FILES/a.bin" "$WORK/base.bin" "${first[@]}" 206=0x3A
 
 place 0x40 207
@@ -133,7 +133,7 @@ place 0x27 208 209
 close_window "$MAIN"
 for ((i = 0; i < 200; i++)); do
     others=$(visible_windows | awk -F'\t' -v main="$MAIN" '$1 != main')
-    [ -z "$others" ] || fail "a window appeared on closing: $others"
+    [ -z "$others" ] || fail_test "a window appeared on closing: $others"
     app_running || break
     sleep 0.05
 done

@@ -5,23 +5,20 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-command -v openbox >/dev/null || fail "openbox is not installed"
+command -v openbox >/dev/null || fail_test "openbox is not installed"
 
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 WM_PID=$!
-# Keeps the script's status for e2e_cleanup, which runs after it.
 stop_wm() {
-    local status=$?
     kill "$WM_PID" 2>/dev/null || true
     wait "$WM_PID" 2>/dev/null || true
-    return "$status"
 }
-trap 'stop_wm; e2e_cleanup' EXIT
+e2e_on_exit stop_wm
 for ((i = 0; i < 200; i++)); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail_test "openbox did not start"
 say "openbox runs"
 
 start_app "$FILES"
@@ -45,9 +42,9 @@ for ((i = 0; i < 200; i++)); do
     fi
     sleep 0.05
 done
-[ -n "$extents" ] || fail "the window manager set no frame extents"
+[ -n "$extents" ] || fail_test "the window manager set no frame extents"
 [ "$outer" = "99,196 870x500" ] ||
-    fail "outer frame: expected 99,196 870x500, saw $outer (frame $extents)"
+    fail_test "outer frame: expected 99,196 870x500, saw $outer (frame $extents)"
 say "frame $extents, outer place and size $outer"
 screenshot frame
 

@@ -18,26 +18,26 @@ wait_main
 screenshot grid-start
 
 locate_grid
-[ "$GRID_X" -eq "$WX" ] || fail "the grid starts at x $GRID_X, not at the window's left edge $WX"
+[ "$GRID_X" -eq "$WX" ] || fail_test "the grid starts at x $GRID_X, not at the window's left edge $WX"
 MENU_HEIGHT=$((GRID_Y - WY))
-((MENU_HEIGHT > 0 && MENU_HEIGHT < 60)) || fail "the grid starts $MENU_HEIGHT px below the window's top"
+((MENU_HEIGHT > 0 && MENU_HEIGHT < 60)) || fail_test "the grid starts $MENU_HEIGHT px below the window's top"
 say "the grid starts below a menu bar of $MENU_HEIGHT px"
 
 hover_tile 70
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}70, which is object nº 0(0 - Empty Tile)" ] ||
-    fail "tile 70: caption '$HOVER_CAPTION'"
+    fail_test "tile 70: caption '$HOVER_CAPTION'"
 
 # Tiles 100 to 104 lie just right of the view; the wheel brings them in.
 xdotool mousemove $((WX + 400)) $((WY + 200)) click --repeat 3 7
 locate_grid
 tile_point 104
-((TX < WX + WW - 30)) || fail "after scrolling right tile 104 is still out of view (x $TX)"
+((TX < WX + WW - 30)) || fail_test "after scrolling right tile 104 is still out of view (x $TX)"
 
 while IFS='|' read -r index expected; do
     hover_tile "$index"
     say "tile $index: '$HOVER_CAPTION'"
     [ "$HOVER_CAPTION" = "${HOVER_PREFIX}$expected" ] ||
-        fail "tile $index: expected '${HOVER_PREFIX}$expected', saw '$HOVER_CAPTION'"
+        fail_test "tile $index: expected '${HOVER_PREFIX}$expected', saw '$HOVER_CAPTION'"
 done <<'EOF'
 100|100, which is object nº 37(25 - Bumper)
 101|101, which is object nº 74(4A - Glass (4 hits))
@@ -49,7 +49,7 @@ EOF
 
 hover_tile 100
 caption | od -An -tx1 | tr -d '\n' | grep -q ' 6e c2 ba 20 33 37' ||
-    fail "the caption does not hold 'nº' as UTF-8 c2 ba: $(caption | od -An -tx1)"
+    fail_test "the caption does not hold 'nº' as UTF-8 c2 ba: $(caption | od -An -tx1)"
 say "the caption holds 'nº' as the bytes 6e c2 ba"
 screenshot grid-hover
 
@@ -57,7 +57,7 @@ screenshot grid-hover
 xdotool mousemove $((WX + 400)) $((WY + 200)) click --repeat 10 6
 locate_grid
 if [ "$GRID_X" -ne "$WX" ] || [ "$GRID_Y" -ne "$((WY + MENU_HEIGHT))" ]; then
-    fail "scrolling back left did not bring tile 0 back to the corner"
+    fail_test "scrolling back left did not bring tile 0 back to the corner"
 fi
 
 # type_in_picker TEXT: replaces the text in the picker's field with TEXT.
@@ -72,18 +72,18 @@ type_in_picker '3A - Ring'
 
 hover_tile 200
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}200, which is object nº 0(0 - Empty Tile)" ] ||
-    fail "tile 200 before the click: '$HOVER_CAPTION'"
+    fail_test "tile 200 before the click: '$HOVER_CAPTION'"
 click_tile 200
 # The click has been handled (the tile shows its new picture) and the pointer
 # has not moved: the caption still names the old object.
-[ "$(caption)" = "$HOVER_CAPTION" ] || fail "the click changed the caption to '$(caption)'"
+[ "$(caption)" = "$HOVER_CAPTION" ] || fail_test "the click changed the caption to '$(caption)'"
 say "clicked tile 200: its picture changed, the caption did not"
 screenshot grid-placed
 
 hover_tile 201
 hover_tile 200
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}200, which is object nº 58(3A - Ring)" ] ||
-    fail "tile 200 after the click: '$HOVER_CAPTION'"
+    fail_test "tile 200 after the click: '$HOVER_CAPTION'"
 say "tile 200 after moving away and back: '$HOVER_CAPTION'"
 
 # Text that names no object leaves the picker on the last one.
@@ -92,7 +92,7 @@ click_tile 202
 hover_tile 201
 hover_tile 202
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}202, which is object nº 58(3A - Ring)" ] ||
-    fail "tile 202 placed after typing an unknown name: '$HOVER_CAPTION'"
+    fail_test "tile 202 placed after typing an unknown name: '$HOVER_CAPTION'"
 say "after typing an unknown name the picker still places 3A: '$HOVER_CAPTION'"
 
 focus "$MAIN"

@@ -22,19 +22,31 @@ TILE=24
 APP_PID=
 APP_LOG=
 WORK=
+SHOTS=
+
+E2E_EXIT_HOOKS=()
 
 say() { printf '%s: %s\n' "$E2E_NAME" "$*"; }
-fail() {
+# Ends the test at once as failed, saying why.
+fail_test() {
     printf '%s: FAIL: %s\n' "$E2E_NAME" "$*" >&2
     exit 1
 }
 
+# e2e_on_exit COMMAND: runs COMMAND on the way out, before the program and
+# the Xvfb are stopped, for what a script started of its own.
+e2e_on_exit() { E2E_EXIT_HOOKS+=("$1"); }
+
 e2e_cleanup() {
-    local status=$?
-    if [ "$status" -ne 0 ] && [ -n "${XVFB_PID:-}" ] &&
-        import -window root "/tmp/e2e-$E2E_NAME-failure.png" 2>/dev/null; then
-        echo "screen at the failure: /tmp/e2e-$E2E_NAME-failure.png" >&2
+    local status=$? hook
+    if [ "$status" -ne 0 ] && [ -n "${XVFB_PID:-}" ] && [ -n "$SHOTS" ] &&
+        import -window root "$SHOTS/failure.png" 2>/dev/null &&
+        [ "$SHOTS" != "$WORK/shots" ]; then
+        echo "screen at the failure: $SHOTS/failure.png" >&2
     fi
+    for hook in "${E2E_EXIT_HOOKS[@]}"; do
+        "$hook" || true
+    done
     if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
         kill "$APP_PID" 2>/dev/null || true
         wait "$APP_PID" 2>/dev/null || true
@@ -42,6 +54,15 @@ e2e_cleanup() {
     if [ "$status" -ne 0 ] && [ -n "$APP_LOG" ] && [ -s "$APP_LOG" ]; then
         echo "--- program output ---" >&2
         cat "$APP_LOG" >&2
+    fi
+    # The screenshots stay for a look when the test failed, or when asked.
+    if [ "$status" -ne 0 ] && [ -n "$SHOTS" ] && [ "$SHOTS" = "$WORK/shots" ] &&
+        [ -n "$(ls -A "$SHOTS" 2>/dev/null)" ]; then
+        local kept
+        if kept=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$E2E_NAME-shots.XXXXXX") &&
+            cp -a "$SHOTS"/. "$kept"/; then
+            echo "screenshots kept in $kept" >&2
+        fi
     fi
     [ -n "$WORK" ] && rm -rf "$WORK"
     xvfb_stop
@@ -52,24 +73,31 @@ e2e_init() {
     E2E_NAME=$(basename "$0" .sh)
     APP=${1:?usage: $0 path/to/q9editor path/to/wmclose}
     WMCLOSE=${2:?usage: $0 path/to/q9editor path/to/wmclose}
-    [ -x "$APP" ] || fail "no program at $APP"
-    [ -x "$WMCLOSE" ] || fail "no wmclose at $WMCLOSE"
+    [ -x "$APP" ] || fail_test "no program at $APP"
+    [ -x "$WMCLOSE" ] || fail_test "no wmclose at $WMCLOSE"
     # The program runs in a folder of its own.
     APP=$(realpath "$APP") WMCLOSE=$(realpath "$WMCLOSE")
     local tool
     for tool in Xvfb xdotool xdpyinfo xprop xwininfo import convert python3; do
-        command -v "$tool" >/dev/null || fail "$tool is not installed"
+        command -v "$tool" >/dev/null || fail_test "$tool is not installed"
     done
-    WORK=$(mktemp -d /tmp/e2e-work.XXXXXX)
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$E2E_NAME.XXXXXX")
     APP_LOG=$WORK/program.log
+    # Screenshots: in the test's own folder, kept if it fails; in a folder of
+    # its own under $E2E_SHOTS when that names one.
+    if [ -n "${E2E_SHOTS:-}" ]; then
+        SHOTS=$E2E_SHOTS/$E2E_NAME
+        mkdir -p "$SHOTS"
+    else
+        SHOTS=$WORK/shots
+        mkdir "$SHOTS"
+    fi
     # The layouts and the program's working folder, apart from the scripts'
     # own files so that their listing shows only what the program made.
     FILES=$WORK/files
     mkdir "$FILES"
     trap e2e_cleanup EXIT
     xvfb_start || exit 1
-    # xvfb_start's own trap only stops the server; this one does all of it.
-    trap e2e_cleanup EXIT
     ROOT_WINDOW=$(xwininfo -root -int | sed -n 's/.*Window id: \([0-9]*\).*/\1/p')
     export QT_QPA_PLATFORM=xcb
     export XDG_RUNTIME_DIR=$WORK/runtime
@@ -99,7 +127,7 @@ wait_app_exit() {
         kill -0 "$APP_PID" 2>/dev/null || break
         sleep 0.05
     done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running after ${1:-10} s"
+    kill -0 "$APP_PID" 2>/dev/null && fail_test "the program is still running after ${1:-10} s"
     APP_RC=0
     wait "$APP_PID" || APP_RC=$?
     APP_PID=
@@ -108,7 +136,7 @@ wait_app_exit() {
 
 expect_exit() {
     wait_app_exit "${2:-10}"
-    [ "$APP_RC" -eq "$1" ] || fail "exit status: expected $1, saw $APP_RC"
+    [ "$APP_RC" -eq "$1" ] || fail_test "exit status: expected $1, saw $APP_RC"
 }
 
 app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
@@ -143,7 +171,7 @@ window_type() {
 wait_window() {
     local name=$1 type=${2:-} limit=$((${3:-10} * 20)) i id found
     for ((i = 0; i < limit; i++)); do
-        app_running || fail "the program ended while waiting for window '$name'"
+        app_running || fail_test "the program ended while waiting for window '$name'"
         found=()
         for id in $(mapped_windows); do
             [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$name" ] || continue
@@ -154,12 +182,12 @@ wait_window() {
             echo "${found[0]}"
             return 0
         fi
-        [ "${#found[@]}" -gt 1 ] && fail "${#found[@]} windows called '$name'"
+        [ "${#found[@]}" -gt 1 ] && fail_test "${#found[@]} windows called '$name'"
         sleep 0.05
     done
     echo "mapped windows:" >&2
     visible_windows >&2
-    fail "no window '$name'${type:+ of type $type} within ${3:-10} s"
+    fail_test "no window '$name'${type:+ of type $type} within ${3:-10} s"
 }
 
 # wait_gone ID [SECONDS]: waits until the window is no longer mapped.
@@ -169,7 +197,7 @@ wait_gone() {
         mapped_windows | grep -qx "$1" || return 0
         sleep 0.05
     done
-    fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) is still open"
+    fail_test "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) is still open"
 }
 
 caption() { xdotool getwindowname "$MAIN"; }
@@ -263,7 +291,7 @@ hover() {
         fi
         sleep 0.05
     done
-    fail "hovering $x,$y: the caption names no tile but the reset point's: '$(caption)'"
+    fail_test "hovering $x,$y: the caption names no tile but the reset point's: '$(caption)'"
 }
 
 # locate_grid: finds where tile 0's top-left corner lies on screen (GRID_X,
@@ -302,9 +330,9 @@ hover_tile() {
     tile_point "$1"
     # Roughly the view: the window less its menu bar and scroll bars.
     ((TX > WX && TX < WX + WW - 16 && TY > WY + 16 && TY < WY + WH - 16)) ||
-        fail "tile $1 (at $TX,$TY) is out of view"
+        fail_test "tile $1 (at $TX,$TY) is out of view"
     hover "$TX" "$TY"
-    [ "$HOVER_INDEX" = "$1" ] || fail "pointer at $TX,$TY: expected tile $1, the caption names tile $HOVER_INDEX"
+    [ "$HOVER_INDEX" = "$1" ] || fail_test "pointer at $TX,$TY: expected tile $1, the caption names tile $HOVER_INDEX"
 }
 
 # tile_pixels INDEX: a digest of what the tile shows on screen.
@@ -330,7 +358,7 @@ click_tile() {
         [ "$(tile_pixels "$1")" != "$before" ] && return 0
         sleep 0.05
     done
-    fail "clicked tile $1: its picture did not change"
+    fail_test "clicked tile $1: its picture did not change"
 }
 
 # --- files ----------------------------------------------------------------
@@ -351,7 +379,7 @@ EOF
 expect_layout() {
     local file=$1 base=$2
     shift 2
-    python3 - "$file" "$base" "$@" <<'EOF' || fail "contents of $file (see above)"
+    python3 - "$file" "$base" "$@" <<'EOF' || fail_test "contents of $file (see above)"
 import sys
 path, base = sys.argv[1], sys.argv[2]
 try:
@@ -380,16 +408,17 @@ expect_listing() {
     shift
     seen=$(find "$folder" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
     expected=$(printf '%s\n' "$@" | sed '/^$/d' | sort | tr '\n' ' ')
-    [ "$seen" = "$expected" ] || fail "$folder holds '$seen', expected '$expected'"
+    [ "$seen" = "$expected" ] || fail_test "$folder holds '$seen', expected '$expected'"
 }
 
 # close_window ID: asks the window to close as a window manager would.
 close_window() {
-    "$WMCLOSE" "$1" || fail "wmclose $1 failed"
+    "$WMCLOSE" "$1" || fail_test "wmclose $1 failed"
     say "sent WM_DELETE_WINDOW to $1"
 }
 
+# screenshot NAME: the whole screen into $SHOTS/NAME.png.
 screenshot() {
-    import -window root "/tmp/e2e-$1.png"
-    say "screenshot /tmp/e2e-$1.png"
+    import -window root "$SHOTS/$1.png"
+    say "screenshot $SHOTS/$1.png"
 }

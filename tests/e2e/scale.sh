@@ -39,11 +39,11 @@ read_view() {
         sleep 0.1
     done
     screenshot "scale-$SCALE-$1"
-    convert "/tmp/e2e-scale-$SCALE-$1.png" "rgb:$WORK/shot.rgb"
+    convert "$SHOTS/scale-$SCALE-$1.png" "rgb:$WORK/shot.rgb"
     local out
     out=$(python3 "$E2E_DIR/scaled.py" read "$WORK/shot.rgb" "$SCREEN_WIDTH" "$SCALE" "$WX" \
         "$BOX_X0" "$BOX_Y0" "$BOX_X1" "$BOX_Y1") ||
-        fail "the $1 view at scale $SCALE (screenshot /tmp/e2e-scale-$SCALE-$1.png)"
+        fail_test "the $1 view at scale $SCALE (screenshot $SHOTS/scale-$SCALE-$1.png)"
     EDGES_V=$(sed -n 's/^v //p' <<<"$out")
     EDGES_H=$(sed -n 's/^h //p' <<<"$out")
     OFFSET=$(sed -n 's/^offset //p' <<<"$out")
@@ -57,12 +57,12 @@ check_edge() {
     if [ "$step" = 1 ]; then hover $((x - 1)) "$y"; else hover "$x" $((y - 1)); fi
     first=$HOVER_INDEX
     [ "$(class_of "$first")" = "$before" ] ||
-        fail "scale $SCALE: the pixel before the edge at $x,$y shows class $before, the caption names tile $first of class $(class_of "$first")"
+        fail_test "scale $SCALE: the pixel before the edge at $x,$y shows class $before, the caption names tile $first of class $(class_of "$first")"
     hover "$x" "$y"
     [ "$HOVER_INDEX" = $((first + step)) ] ||
-        fail "scale $SCALE: across the edge at $x,$y the caption goes from tile $first to tile $HOVER_INDEX"
+        fail_test "scale $SCALE: across the edge at $x,$y the caption goes from tile $first to tile $HOVER_INDEX"
     [ "$(class_of "$HOVER_INDEX")" = "$after" ] ||
-        fail "scale $SCALE: the pixel at $x,$y shows class $after, the caption names tile $HOVER_INDEX"
+        fail_test "scale $SCALE: the pixel at $x,$y shows class $after, the caption names tile $HOVER_INDEX"
 }
 
 # check_view NAME: the box as read, and the first and last column and row
@@ -106,7 +106,7 @@ for SCALE in ${E2E_SCALES:-1 1.25 1.5 2 3}; do
         read_view "stepped"
         ((OFFSET % 2 == 1)) && break
     done
-    ((OFFSET % 2 == 1)) || fail "scale $SCALE: the view was never scrolled by an odd number of logical pixels"
+    ((OFFSET % 2 == 1)) || fail_test "scale $SCALE: the view was never scrolled by an odd number of logical pixels"
     xdotool mousemove $((WX + WW - $(px 7))) $((WY + $(px 60))) mousedown 1 \
         mousemove $((WX + WW - $(px 7))) $((WY + $(px 60) + $(px 1))) mouseup 1
     check_view scrolled

@@ -17,19 +17,19 @@ no_main_window() {
 
 expect_files_untouched() {
     expect_listing "$FILES" argument.bin level.bin
-    cmp -s "$FILES/argument.bin" "$WORK/argument.bin" || fail "argument.bin was changed"
-    cmp -s "$FILES/level.bin" "$WORK/level.bin" || fail "level.bin was changed"
+    cmp -s "$FILES/argument.bin" "$WORK/argument.bin" || fail_test "argument.bin was changed"
+    cmp -s "$FILES/level.bin" "$WORK/level.bin" || fail_test "level.bin was changed"
 }
 
 say "--- Escape in the open dialog"
 start_app "$FILES" "$FILES/argument.bin"
 dialog=$(wait_window Open DIALOG)
-no_main_window || fail "the main window is shown together with the open dialog"
+no_main_window || fail_test "the main window is shown together with the open dialog"
 screenshot start-dialog
 focus "$dialog"
 xdotool key Escape
 for ((i = 0; i < 200; i++)); do
-    no_main_window || fail "the main window appeared after Escape"
+    no_main_window || fail_test "the main window appeared after Escape"
     app_running || break
     sleep 0.05
 done
@@ -49,7 +49,7 @@ say "--- a name that does not exist, without extension"
 start_app "$FILES" "$FILES/argument.bin"
 type_in_dialog Open fresh
 wait_main
-[ "$(caption)" = "$START_CAPTION" ] || fail "start caption: '$(caption)'"
+[ "$(caption)" = "$START_CAPTION" ] || fail_test "start caption: '$(caption)'"
 screenshot start-fresh
 expect_files_untouched
 locate_grid
@@ -57,7 +57,7 @@ locate_grid
 for index in 0 200 1100; do
     hover_tile "$index"
     [ "$HOVER_CAPTION" = "${HOVER_PREFIX}$index, which is object nº 0(0 - Empty Tile)" ] ||
-        fail "tile $index of a new layout: '$HOVER_CAPTION'"
+        fail_test "tile $index of a new layout: '$HOVER_CAPTION'"
 done
 say "the new layout is empty"
 close_window "$MAIN"
@@ -72,7 +72,7 @@ locate_grid
 while read -r index expected; do
     hover_tile "$index"
     [ "$HOVER_CAPTION" = "${HOVER_PREFIX}$index, which is object nº $expected" ] ||
-        fail "tile $index of level.bin: '$HOVER_CAPTION'"
+        fail_test "tile $index of level.bin: '$HOVER_CAPTION'"
 done <<'EOF'
 200 39(27 - GOAL)
 201 58(3A - Ring)

@@ -13,19 +13,19 @@ start_app "$FILES"
 type_in_dialog Open every.bin
 wait_main
 locate_grid
-[ "$GRID_X" -eq "$WX" ] || fail "the grid starts at x $GRID_X, not at the window's left edge $WX"
+[ "$GRID_X" -eq "$WX" ] || fail_test "the grid starts at x $GRID_X, not at the window's left edge $WX"
 VIEW_TOP=$GRID_Y
 
 # read_tiles NAME RIGHT BOTTOM [--complete]: screenshot, then the pictures of
 # the tiles in view, which ends at RIGHT and BOTTOM on screen.
 read_tiles() {
     screenshot "$1"
-    convert "/tmp/e2e-$1.png" "rgb:$WORK/shot.rgb"
+    convert "$SHOTS/$1.png" "rgb:$WORK/shot.rgb"
     # The corner between the scroll bars shows the window's own background.
     python3 "$E2E_DIR/tiles.py" "$WORK/shot.rgb" "$(xdpyinfo | sed -n 's/ *dimensions: *\([0-9]*\)x.*/\1/p')" \
         "$GRID_X" "$GRID_Y" "$WX" "$VIEW_TOP" "$2" "$3" \
         $((WX + WW - 4)) $((WY + WH - 4)) "$WORK/pictures.json" "${@:4}" ||
-        fail "pictures of the $1 view (screenshot /tmp/e2e-$1.png)"
+        fail_test "pictures of the $1 view (screenshot $SHOTS/$1.png)"
 }
 
 # Where the scroll bars begin is not known yet; they are narrower than 16 px.
@@ -40,18 +40,18 @@ xdotool mousemove $((WX + 40)) $((WY + WH - 7)) mousedown 1 \
 say "dragged both scroll bars to their ends"
 hover $((WX + WW - 30)) $((WY + WH - 30))
 [ "$HOVER_CAPTION" = "${HOVER_PREFIX}4095, which is object nº 255()" ] ||
-    fail "the view's bottom-right corner: expected tile 4095, the caption says '$HOVER_CAPTION'"
+    fail_test "the view's bottom-right corner: expected tile 4095, the caption says '$HOVER_CAPTION'"
 locate_grid
 # Scrolled to the end, the grid ends where the view does.
 view_right=$((GRID_X + 64 * TILE)) view_bottom=$((GRID_Y + 64 * TILE))
 ((view_right <= WX + WW - 8 && view_right > WX + WW - 30 &&
     view_bottom <= WY + WH - 8 && view_bottom > WY + WH - 30)) ||
-    fail "scrolled to the end, the grid ends at $view_right,$view_bottom; the window at $((WX + WW)),$((WY + WH))"
+    fail_test "scrolled to the end, the grid ends at $view_right,$view_bottom; the window at $((WX + WW)),$((WY + WH))"
 say "the view ends at $view_right,$view_bottom: scroll bars of $((WX + WW - view_right)) and $((WY + WH - view_bottom)) px"
 
 read_tiles view-bottom-right "$view_right" "$view_bottom" --complete
 
 close_window "$MAIN"
 expect_exit 0
-cmp -s "$FILES/every.bin" "$WORK/every.bin" || fail "every.bin was changed"
+cmp -s "$FILES/every.bin" "$WORK/every.bin" || fail_test "every.bin was changed"
 say "passed"

@@ -2,8 +2,9 @@
 # Sourced by the end-to-end tests: an Xvfb of their own on a free display,
 # stopped by its process id when the test ends.
 #
-#   xvfb_start   starts it, exports DISPLAY, sets an EXIT trap calling xvfb_stop
-#   xvfb_stop    stops it (XVFB_PID)
+#   xvfb_start   starts it and exports DISPLAY
+#   xvfb_stop    stops it (XVFB_PID); the caller's own exit handler calls it,
+#                set before xvfb_start, so that nothing has to set it again
 #   XVFB_SCREEN  the screen, 1280x1024x24 unless set
 
 xvfb_start() {
@@ -21,7 +22,6 @@ xvfb_start() {
         if IFS= read -r number <"$number_file" && [ -n "$number" ]; then
             rm -f "$number_file"
             export DISPLAY=":${number}"
-            trap xvfb_stop EXIT
             return 0
         fi
         if ! kill -0 "$XVFB_PID" 2>/dev/null; then

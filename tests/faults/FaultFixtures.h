@@ -6,21 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// Helpers of the fault tests on top of the shared fixtures: bytes that show
-// where they came from, folders as text for the log, the process's memory
-// figures and the seed of a random run.
+// Helpers of the fault tests on top of the shared fixtures: the process's
+// memory figures and the seed of a random run.
 namespace Faults {
-
-// Pseudo-random bytes from seed, never 0, so that a byte that stays 0 or
-// lands at the wrong offset shows.
-QByteArray pattern(quint32 seed, qsizetype size);
-
-// The folder (".") and every entry under it, hidden ones too, one line each:
-// its name, kind, mode, size, inode, modification and change times, and for a
-// file a digest of its bytes. Links are not followed. Folder times show
-// entries that were made and removed again, so they are left out when such
-// files are allowed.
-QStringList snapshot(const QString &folder, bool withFolderTimes);
 
 // A figure of /proc/self/status in KiB, such as "VmRSS" or "VmHWM"; -1 if
 // there is none.

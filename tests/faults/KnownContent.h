@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SeededBytes.h>
+
 #include <array>
 #include <cstdint>
 
@@ -11,9 +13,7 @@ enum class Version : std::uint8_t { Initial = 1, A = 2, B = 3 };
 inline std::array<std::uint8_t, 4096> versionBytes(Version version)
 {
     std::array<std::uint8_t, 4096> bytes{};
-    for (std::uint32_t i = 0; i < bytes.size(); ++i) {
-        const std::uint32_t hash = (i + 1u) * 2654435761u;
-        bytes[i] = std::uint8_t((std::uint8_t(version) << 6) | ((hash >> 26) & 0x3F));
-    }
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t((std::uint8_t(version) << 6) | SeededBytes::at(0x3A7E, i, 0, 0x3F));
     return bytes;
 }

@@ -1,11 +1,11 @@
-// Saves the layout store to the file named on its command line again and
-// again, version A and version B in turn, until it is killed. It writes 'r'
+// Saves a layout to the file named on its command line again and again,
+// version A and version B in turn, until it is killed. It writes 'r'
 // before the first save and a version's letter after each save that reported
 // success, so that its parent knows which saves were complete.
 
 #include "KnownContent.h"
 
-#include <Layout.h>
+#include <LayoutFile.h>
 
 #include <cstring>
 #include <unistd.h>
@@ -19,13 +19,11 @@ int main(int argc, char **argv)
     if (::write(STDOUT_FILENO, "r", 1) != 1)
         return 65;
     for (;;) {
-        Layout = a;
-        if (!WriteLayoutFile(argv[1]))
+        if (!saveLayout(argv[1], a).ok())
             return 66;
         if (::write(STDOUT_FILENO, "a", 1) != 1)
             return 65;
-        Layout = b;
-        if (!WriteLayoutFile(argv[1]))
+        if (!saveLayout(argv[1], b).ok())
             return 66;
         if (::write(STDOUT_FILENO, "b", 1) != 1)
             return 65;

@@ -5,17 +5,16 @@
 
 #include "FaultFixtures.h"
 
-#include <ErrorBox.h>
+#include <BrokenPictures.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,12 +22,10 @@
 
 using namespace Faults;
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
-// Set by the parent case for the child run; holds the text of the one box
-// that the child must see.
-constexpr char ChildMarker[] = "Q9_PICTURE_CHILD_EXPECTS";
 constexpr qint64 MemoryLimitKiB = 200 * 1024;
 
 enum class Damage {
@@ -86,29 +83,6 @@ QByteArray pngPicture()
     return buffer.data();
 }
 
-struct BoxShown
-{
-    QString caption, text;
-    int icon = -1;
-};
-
-// Answers every modal window from now on, keeping what each showed.
-void recordBoxes(const std::shared_ptr<QList<BoxShown>> &boxes)
-{
-    ModalDriver::whenModal([boxes](QWidget *modal) {
-        BoxShown shown;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            shown = {box->windowTitle(), box->text(), box->icon()};
-            box->button(QMessageBox::Ok)->click();
-        } else {
-            shown.text = QStringLiteral("<a %1>").arg(modal->metaObject()->className());
-            modal->close();
-        }
-        boxes->append(shown);
-        recordBoxes(boxes);
-    });
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -128,7 +102,7 @@ private slots:
 
 void TestPictureFaults::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    WindowTest::initWindowTests();
 }
 
 void TestPictureFaults::brokenPicture_data()
@@ -165,19 +139,11 @@ void TestPictureFaults::brokenPicture()
     wanted.sort();
     QCOMPARE(present, wanted);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
-    const QString program =
-        folder + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    // A copy, not a link: the program's folder is where its file really lies.
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    for (const QString &name : pictureFiles()) {
-        if (name != picture)
-            QVERIFY(QFile::copy(programFolder.filePath(name), folder + u'/' + name));
-    }
+    BrokenPictures::PictureFolder pictures;
+    QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
+    const QString folder = pictures.folder();
+    QVERIFY(pictures.remove(picture));
 
-    const QString target = folder + u'/' + picture;
     const QByteArray good = fileBytes(programFolder.filePath(picture));
     QVERIFY(good.startsWith("BM") && good.size() > 100);
     const quint32 seed = Faults::seed(0xB17E5);
@@ -185,31 +151,26 @@ void TestPictureFaults::brokenPicture()
     case Damage::Missing:
         break;
     case Damage::Empty:
-        QVERIFY(putFile(target, QByteArray(), 0644));
+        QVERIFY(pictures.put(picture, QByteArray()));
         break;
     case Damage::CutInRows:
-        QVERIFY(putFile(target, good.left(good.size() / 2), 0644));
+        QVERIFY(pictures.put(picture, good.left(good.size() / 2)));
         break;
     case Damage::CutInHeader:
-        QVERIFY(putFile(target, good.left(30), 0644));
+        QVERIFY(pictures.put(picture, good.left(30)));
         break;
-    case Damage::RandomBytes: {
+    case Damage::RandomBytes:
         qInfo("random bytes from seed %u", seed);
-        QByteArray bytes(3000, Qt::Uninitialized);
-        QRandomGenerator random(seed);
-        for (char &byte : bytes)
-            byte = char(random.bounded(256));
-        QVERIFY(putFile(target, bytes, 0644));
+        QVERIFY(pictures.put(picture, codes(3000, seed)));
         break;
-    }
     case Damage::Png:
-        QVERIFY(putFile(target, pngPicture(), 0644));
+        QVERIFY(pictures.put(picture, pngPicture()));
         break;
     case Damage::HugeHeader:
-        QVERIFY(putFile(target, hugeBitmap(false), 0644));
+        QVERIFY(pictures.put(picture, hugeBitmap(false)));
         break;
     case Damage::HugeCompressedHeader:
-        QVERIFY(putFile(target, hugeBitmap(true), 0644));
+        QVERIFY(pictures.put(picture, hugeBitmap(true)));
         break;
     }
 
@@ -221,34 +182,23 @@ void TestPictureFaults::brokenPicture()
             ? QStringLiteral("Cannot open the picture file \"%1\".").arg(shown)
             : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(shown);
 
-    const ChildRun child = runChild(program, {QStringLiteral("pictureChild")},
-                                    {{QString::fromLatin1(ChildMarker), message}}, folder);
-    const QString &output = child.output;
-    for (const QString &line : output.split(u'\n')) {
-        if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")))
-            qInfo("child: %s", qPrintable(line.section(QLatin1String(") "), 1)));
-    }
-    QVERIFY2(child.finished, qPrintable(QStringLiteral("the child hung:\n") + output));
-    QVERIFY2(child.exitStatus == QProcess::NormalExit,
-             qPrintable(QStringLiteral("the child crashed:\n") + output));
-    QVERIFY2(child.exitCode == 0 &&
-                 output.contains(QLatin1String("PASS   : TestPictureFaults::pictureChild()")),
-             qPrintable(output));
+    const ChildRun child = pictures.run("pictureChild", message);
+    QCOMPARE(childFailure(child, "TestPictureFaults", "pictureChild"), QString());
 }
 
 void TestPictureFaults::pictureChild()
 {
-    // This case runs only as the child of brokenPicture, in a copy of this
-    // program beside the pictures that the parent prepared; run on its own
-    // it would only see the good pictures of the build.
-    if (!qEnvironmentVariableIsSet(ChildMarker))
-        QSKIP("run by brokenPicture in a folder of its own");
-    const QString expected = qEnvironmentVariable(ChildMarker);
+    // Run on its own it would only see the good pictures of the build.
+    if (!BrokenPictures::inCopy())
+        QSKIP("checks the copy that brokenPicture runs beside the pictures it broke: here "
+              "every picture is good");
+    const QString expected = BrokenPictures::expectation();
 
-    auto boxes = std::make_shared<QList<BoxShown>>();
+    ModalGuard guard;
+    auto boxes = std::make_shared<QList<Box>>();
     const QString folder = QCoreApplication::applicationDirPath();
-    ModalDriver::answerFileDialog(folder + QStringLiteral("/layout.bin"));
-    recordBoxes(boxes);
+    answerFileDialog(folder + QStringLiteral("/layout.bin"));
+    answerEveryBox(boxes);
     std::unique_ptr<TForm1> form;
     try {
         form = std::make_unique<TForm1>();
@@ -260,17 +210,22 @@ void TestPictureFaults::pictureChild()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!form->grab().isNull());
-    // Time for a box that would open late.
-    QTest::qWait(200);
+    // A box that would open late opens from what the window has queued by
+    // now: once a call queued after all of it has run and no box stands
+    // open, every such box has been answered.
+    bool queuedRan = false;
+    QTimer::singleShot(0, form.get(), [&queuedRan] { queuedRan = true; });
+    QTRY_VERIFY(queuedRan && !QApplication::activeModalWidget());
 
     const qint64 peak = statusKiB("VmHWM");
     qInfo("boxes: %lld; memory peak (VmHWM): %lld KiB", qint64(boxes->size()), peak);
-    for (const BoxShown &box : std::as_const(*boxes))
+    for (const Box &box : std::as_const(*boxes))
         qInfo("box \"%s\", icon %d: %s", qPrintable(box.caption), box.icon, qPrintable(box.text));
     QCOMPARE(boxes->size(), 1);
     QCOMPARE(boxes->first().text, expected);
     QCOMPARE(boxes->first().icon, int(QMessageBox::Critical));
-    QCOMPARE(boxes->first().caption, QLatin1String(ApplicationTitle));
+    QCOMPARE(boxes->first().caption, QLatin1String(ExpectedTitle));
+    QVERIFY2(guard.unexpected().isEmpty(), qPrintable(guard.unexpected().join(u'\n')));
     QVERIFY(peak > 0);
     QVERIFY2(peak < MemoryLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(peak)));
 }

@@ -4,13 +4,13 @@
 
 #include "FaultFixtures.h"
 
-#include <ErrorBox.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Picture.h>
 #include <TileCell.h>
 #include <TileGeometry.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -23,18 +23,18 @@
 #include <optional>
 #include <unistd.h>
 
-using namespace Faults;
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
 enum class Kind { File, Folder, Missing };
-enum class Who { Root, Unprivileged };
+enum class Who { Current, Unprivileged, Root };
 
 // Builds the window with its open dialog answered by answer.
-std::unique_ptr<TForm1> openWindow(std::function<void(QWidget *)> answer)
+std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
 {
-    ModalDriver::whenModal(std::move(answer));
+    whenFileDialog(std::move(answer));
     try {
         return std::make_unique<TForm1>();
     } catch (...) {
@@ -54,21 +54,28 @@ class TestReadFaults : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void openLayout_data();
     void openLayout();
+
+private:
+    std::optional<ModalGuard> m_guard;
 };
 
 void TestReadFaults::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
-    QVERIFY2(::geteuid() == 0, "the unreadable-file cases act as root and as nobody: run as root");
+    WindowTest::initWindowTests();
 }
 
 void TestReadFaults::init()
 {
-    // As in a program just started.
-    Layout.fill(0);
+    WindowTest::beginCase(m_guard);
+}
+
+void TestReadFaults::cleanup()
+{
+    WindowTest::endCase(m_guard);
 }
 
 void TestReadFaults::openLayout_data()
@@ -82,24 +89,24 @@ void TestReadFaults::openLayout_data()
     QTest::addColumn<int>("delivered");
 
     const auto file = Kind::File;
-    const auto root = Who::Root;
+    const auto cur = Who::Current;
     const QString plain = QStringLiteral("layout.bin");
-    QTest::newRow("0 bytes") << file << plain << 0 << 0644 << root << 0;
-    QTest::newRow("1 byte") << file << plain << 1 << 0644 << root << 1;
-    QTest::newRow("4095 bytes") << file << plain << 4095 << 0644 << root << 4095;
-    QTest::newRow("4096 bytes") << file << plain << 4096 << 0644 << root << 4096;
-    QTest::newRow("4097 bytes") << file << plain << 4097 << 0644 << root << 4096;
-    QTest::newRow("1 MiB") << file << plain << 1024 * 1024 << 0644 << root << 4096;
-    QTest::newRow("folder") << Kind::Folder << plain << 0 << 0755 << root << 0;
-    QTest::newRow("missing file") << Kind::Missing << plain << 0 << 0 << root << 0;
+    QTest::newRow("0 bytes") << file << plain << 0 << 0644 << cur << 0;
+    QTest::newRow("1 byte") << file << plain << 1 << 0644 << cur << 1;
+    QTest::newRow("4095 bytes") << file << plain << 4095 << 0644 << cur << 4095;
+    QTest::newRow("4096 bytes") << file << plain << 4096 << 0644 << cur << 4096;
+    QTest::newRow("4097 bytes") << file << plain << 4097 << 0644 << cur << 4096;
+    QTest::newRow("1 MiB") << file << plain << 1024 * 1024 << 0644 << cur << 4096;
+    QTest::newRow("folder") << Kind::Folder << plain << 0 << 0755 << cur << 0;
+    QTest::newRow("missing file") << Kind::Missing << plain << 0 << 0 << cur << 0;
     QTest::newRow("name with spaces and non-ASCII characters")
-        << file << QStringLiteral("mein L\u00E4yout \u540D\u524D.bin") << 3000 << 0644 << root
+        << file << QStringLiteral("mein L\u00E4yout \u540D\u524D.bin") << 3000 << 0644 << cur
         << 3000;
     QTest::newRow("unreadable file (000), unprivileged")
         << file << plain << 4096 << 0000 << Who::Unprivileged << 0;
     // Root reads what nobody may; the layout opens as any other.
     QTest::newRow("unreadable file (000), as root")
-        << file << plain << 4096 << 0000 << root << 4096;
+        << file << plain << 4096 << 0000 << Who::Root << 4096;
 }
 
 void TestReadFaults::openLayout()
@@ -111,46 +118,46 @@ void TestReadFaults::openLayout()
     QFETCH(Who, who);
     QFETCH(int, delivered);
 
+    if (who == Who::Root && !rowRunsAsRoot())
+        return;
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    const QByteArray bytes = pattern(quint32(size) + 3, size);
+    const QByteArray bytes = seededBytes(quint32(size) + 3, size);
     if (kind == Kind::File)
         QVERIFY(putFile(path, bytes, mode_t(mode)));
     if (kind == Kind::Folder) {
         QVERIFY(QDir().mkdir(path));
-        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), pattern(5, LayoutSize), 0644));
+        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), seededBytes(5, LayoutSize), 0644));
     }
     if (who == Who::Unprivileged)
         QVERIFY(giveToNobody(dir.path()));
-    const QStringList before = snapshot(dir.path(), true);
+    const Snapshot before = snapshot(dir.path());
 
     std::optional<Unprivileged> user;
     if (who == Who::Unprivileged) {
         user.emplace();
         QVERIFY2(user->ok(), "could not act as the user nobody");
+        QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
         QCOMPARE(openError(path, O_RDONLY), EACCES);
     }
+    if (who == Who::Root)
+        QCOMPARE(openError(path, O_RDONLY), 0);
     std::unique_ptr<TForm1> form;
     if (kind == Kind::Folder) {
         // The dialog opens a folder rather than return it, yet the chosen
         // name can be a folder by the time it is read; the dialog is closed
         // as accepted with the name in its field, past that check.
-        form = openWindow([path](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog) {
-                qWarning("expected a file dialog, found %s", modal->metaObject()->className());
-                modal->close();
-                return;
-            }
+        form = openWindow([path](QFileDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
             dialog->QDialog::accept();
         });
     } else {
-        form = ModalDriver::createForm(path);
+        form = createForm(path);
     }
     QVERIFY(form);
-    QVERIFY(ModalDriver::allAnswered());
+    QVERIFY(allAnswered());
     QCOMPARE(form->FileName, path);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -183,10 +190,9 @@ void TestReadFaults::openLayout()
     QCoreApplication::processEvents();
     user.reset();
 
-    const QStringList after = snapshot(dir.path(), true);
-    qInfo("read %d of %d bytes; on disk: %s", delivered, size,
-          qPrintable(after.join(QStringLiteral("; "))));
-    QCOMPARE(after, before);
+    const Snapshot after = snapshot(dir.path());
+    qInfo("read %d of %d bytes; on disk:\n%s", delivered, size, qPrintable(describe(after)));
+    QCOMPARE(differences(before, after), QString());
 }
 
 QTEST_MAIN(TestReadFaults)

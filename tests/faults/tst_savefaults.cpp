@@ -4,10 +4,10 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
-#include <ErrorBox.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QDir>
 #include <QMessageBox>
@@ -24,15 +24,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace Faults;
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
 QByteArray bytesOf(Version version)
 {
-    const auto bytes = versionBytes(version);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+    return Fixtures::bytesOf(versionBytes(version));
 }
 
 // How many bytes of a file are not part of one whole version: those that
@@ -69,7 +68,7 @@ enum class Fault {
     ReadOnly,
 };
 
-enum class Who { Root, Unprivileged };
+enum class Who { Current, Unprivileged, Root };
 
 } // namespace
 
@@ -83,23 +82,31 @@ class TestSaveFaults : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void killedWhileSaving_data();
     void killedWhileSaving();
 
     void saveRefused_data();
     void saveRefused();
+
+private:
+    std::optional<ModalGuard> m_guard;
 };
 
 void TestSaveFaults::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
-    QVERIFY2(::geteuid() == 0, "these cases mount a disk and act as another user: run as root");
+    WindowTest::initWindowTests();
 }
 
 void TestSaveFaults::init()
 {
-    Layout.fill(0);
+    WindowTest::beginCase(m_guard);
+}
+
+void TestSaveFaults::cleanup()
+{
+    WindowTest::endCase(m_guard);
 }
 
 void TestSaveFaults::killedWhileSaving_data()
@@ -195,9 +202,12 @@ void TestSaveFaults::killedWhileSaving()
                             .arg(names.join(QStringLiteral(", ")));
 
         // The next save, by a process that is not killed, cleans up after it.
-        setStore(initial);
-        if (!WriteLayoutFile(encoded(named).toStdString()))
-            failures << QStringLiteral("round %1: the save after the kill failed").arg(round);
+        const SaveResult next =
+            saveLayout(encoded(named).toStdString(), versionBytes(Version::Initial));
+        if (!next.ok())
+            failures << QStringLiteral("round %1: the save after the kill failed: %2")
+                            .arg(round)
+                            .arg(QString::fromStdString(next.reason()));
         if (namesIn(dir.path()) != settled)
             failures << QStringLiteral("round %1: after the next save the folder holds %2")
                             .arg(round)
@@ -233,12 +243,14 @@ void TestSaveFaults::saveRefused_data()
     const QString failed = QStringLiteral("An error occurred while saving.");
     // Shows that a save through the window does reach the disk, so that an
     // unchanged file in the other rows means the save was refused.
-    QTest::newRow("no fault: the save goes through") << Fault::None << Who::Root << 0644 << saved;
+    QTest::newRow("no fault: the save goes through")
+        << Fault::None << Who::Current << 0644 << saved;
+    // Mounting the small disk needs root.
     QTest::newRow("full disk") << Fault::FullDisk << Who::Root << 0644 << failed;
     QTest::newRow("target folder removed while the program runs")
-        << Fault::FolderRemoved << Who::Root << 0644 << failed;
+        << Fault::FolderRemoved << Who::Current << 0644 << failed;
     QTest::newRow("target replaced by a folder")
-        << Fault::ReplacedByFolder << Who::Root << 0644 << failed;
+        << Fault::ReplacedByFolder << Who::Current << 0644 << failed;
     QTest::newRow("read-only file (0444), as root")
         << Fault::ReadOnly << Who::Root << 0444 << failed;
     QTest::newRow("read-only file (0444), unprivileged")
@@ -251,6 +263,10 @@ void TestSaveFaults::saveRefused()
     QFETCH(Who, who);
     QFETCH(int, mode);
     QFETCH(QString, message);
+
+    if (who == Who::Root &&
+        !rowRunsAsRoot(fault == Fault::FullDisk ? RootFor::FilesAndMounts : RootFor::Files))
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -267,7 +283,7 @@ void TestSaveFaults::saveRefused()
         }
     }
     const QString path = folder + QStringLiteral("/layout.bin");
-    const QByteArray old = pattern(7, LayoutSize);
+    const QByteArray old = seededBytes(7, LayoutSize);
     QVERIFY(putFile(path, old, mode_t(mode)));
     if (who == Who::Unprivileged)
         QVERIFY(giveToNobody(dir.path()));
@@ -276,8 +292,9 @@ void TestSaveFaults::saveRefused()
     if (who == Who::Unprivileged) {
         user.emplace();
         QVERIFY2(user->ok(), "could not act as the user nobody");
+        QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
     }
-    auto form = ModalDriver::createForm(path);
+    auto form = createForm(path);
     QVERIFY(form);
     QVERIFY(form->Tiles[LayoutSize - 1]);
     QVERIFY2(store() == old, difference(store(), old).constData());
@@ -307,40 +324,43 @@ void TestSaveFaults::saveRefused()
     case Fault::ReplacedByFolder:
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
-        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), pattern(8, 300), 0644));
+        QVERIFY(putFile(path + QStringLiteral("/inside.bin"), seededBytes(8, 300), 0644));
         break;
     case Fault::ReadOnly:
         // The kernel would let root write; the save must still refuse.
         QCOMPARE(openError(path, O_WRONLY), who == Who::Root ? 0 : EACCES);
         break;
     }
-    const QStringList before = snapshot(dir.path(), false);
+    // A refused save may have made and removed a temporary file beside the
+    // target, which only the folder's times would show.
+    const Snapshot before = snapshot(dir.path(), FolderTimes::Ignored);
 
-    auto box = std::make_shared<ModalDriver::BoxSeen>();
-    ModalDriver::answerMessageBox(box);
+    auto box = std::make_shared<Box>();
+    answerBox(box);
     form->Save1->trigger();
     QVERIFY(box->seen);
     QCOMPARE(box->text, message);
-    QCOMPARE(box->caption, QLatin1String(ApplicationTitle));
-    QVERIFY(ModalDriver::allAnswered());
-    // The store's own answer, which the box above only words.
-    const bool again = WriteLayoutFile(encoded(path).toStdString());
+    QCOMPARE(box->caption, QLatin1String(ExpectedTitle));
+    QVERIFY(allAnswered());
+    // The file functions' own answer for the same bytes, which the box above
+    // only words, and the system's reason with it.
+    const SaveResult again = saveLayout(encoded(path).toStdString(), layoutBytes(edited));
     user.reset();
 
-    qInfo("box: \"%s\"; a second save reports %s", qPrintable(box->text), again ? "true" : "false");
+    qInfo("box: \"%s\"; a second save reports %s", qPrintable(box->text),
+          again.ok() ? "success" : again.reason().c_str());
     if (fault == Fault::None) {
-        QVERIFY(again);
+        QVERIFY(again.ok());
         QVERIFY2(fileBytes(path) == edited, difference(fileBytes(path), edited).constData());
         QCOMPARE(namesIn(dir.path()),
                  QStringList({QStringLiteral("stage"), QStringLiteral("stage/layout.bin")}));
         return;
     }
-    QVERIFY(!again);
-    QCOMPARE(snapshot(dir.path(), false), before);
+    QVERIFY(!again.ok());
+    QCOMPARE(differences(before, snapshot(dir.path(), FolderTimes::Ignored)), QString());
     if (fault == Fault::FullDisk || fault == Fault::ReadOnly)
         QVERIFY2(fileBytes(path) == old, difference(fileBytes(path), old).constData());
-    qInfo("on disk afterwards, as before the save: %s",
-          qPrintable(before.join(QStringLiteral("; "))));
+    qInfo("on disk afterwards, as before the save:\n%s", qPrintable(describe(before)));
 }
 
 QTEST_MAIN(TestSaveFaults)

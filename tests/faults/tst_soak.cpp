@@ -4,10 +4,10 @@
 
 #include "FaultFixtures.h"
 
-#include <ErrorBox.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -17,9 +17,11 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace Faults;
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
@@ -50,13 +52,28 @@ class TestSoak : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void randomInput_data();
     void randomInput();
+
+private:
+    std::optional<ModalGuard> m_guard;
 };
 
 void TestSoak::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    WindowTest::initWindowTests();
+}
+
+void TestSoak::init()
+{
+    WindowTest::beginCase(m_guard);
+}
+
+void TestSoak::cleanup()
+{
+    WindowTest::endCase(m_guard);
 }
 
 void TestSoak::randomInput_data()
@@ -70,18 +87,15 @@ void TestSoak::randomInput()
     QFETCH(quint32, seed);
     qInfo("%d random events, seed %u (set Q9_FAULTS_SEED to repeat another)", Events, seed);
 
-    Layout.fill(0);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("soak.bin"));
     QRandomGenerator random(seed);
     // Codes of every kind, those the picker does not offer as well.
-    QByteArray model(LayoutSize, Qt::Uninitialized);
-    for (char &code : model)
-        code = char(random.bounded(256));
+    QByteArray model = codes(LayoutSize, seed);
     QVERIFY(putFile(path, model, 0644));
 
-    auto form = ModalDriver::createForm(path);
+    auto form = createForm(path);
     QVERIFY(form);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -184,8 +198,8 @@ void TestSoak::randomInput()
                                  .arg(pick)));
 
         if (event % SaveEvery == 0) {
-            auto box = std::make_shared<ModalDriver::BoxSeen>();
-            ModalDriver::answerMessageBox(box);
+            auto box = std::make_shared<Box>();
+            answerBox(box);
             form->Save1->trigger();
             ++saves;
             QVERIFY(box->seen);
@@ -208,7 +222,7 @@ void TestSoak::randomInput()
           rssBase, rssEnd, rssBase > 0 ? 100.0 * double(rssEnd - rssBase) / double(rssBase) : 0.0);
     qInfo("last caption: %s", qPrintable(form->windowTitle()));
 
-    QVERIFY(ModalDriver::allAnswered());
+    QVERIFY(allAnswered());
     QCOMPARE(saves, Events / SaveEvery);
     QVERIFY2(fileBytes(path) == model, difference(fileBytes(path), model).constData());
     QCOMPARE(form->windowTitle(), expectedCaption);

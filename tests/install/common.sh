@@ -14,14 +14,14 @@ cleanup() {
     [ -n "$WORK" ] && rm -rf "$WORK"
 }
 
-# xvfb_start sets its own EXIT trap; cleanup stops the server as well.
+# cleanup, the test's exit handler since install_test_init, stops the server.
 start_display() {
-    xvfb_start || return 1
-    trap cleanup EXIT
+    xvfb_start
 }
 
+# A check that held, or one that did not: the test goes on and ends failed.
 ok()   { echo "  ok: $*"; }
-fail() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
+fail_check() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
 step() { echo; echo "== $*"; }
 
 finish() {
@@ -39,7 +39,7 @@ require_relative() {
     local dir
     for dir in "$@"; do
         if [[ $dir == /* ]]; then
-            fail "install folder $dir is absolute; these checks need folders under the prefix"
+            fail_check "install folder $dir is absolute; these checks need folders under the prefix"
             finish
         fi
     done
@@ -63,7 +63,7 @@ run_logged() {
     local log=$1 failure=$2
     shift 2
     "$@" >"$log" 2>&1 && return 0
-    fail "$failure"
+    fail_check "$failure"
     sed 's/^/    /' "$log"
     return 1
 }
@@ -95,7 +95,7 @@ expect_files() {
     if [ "$seen" = "$expected" ]; then
         ok "exactly the $(echo "$expected" | wc -l) expected files $where"
     else
-        fail "the files $where differ from the expected ones (< expected, > seen):"
+        fail_check "the files $where differ from the expected ones (< expected, > seen):"
         diff <(echo "$expected") <(echo "$seen") | grep '^[<>]' | sed 's/^/    /'
     fi
 }
@@ -113,13 +113,13 @@ check_tree() {
     if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
         ok "$appdir/q9editor is an executable: $(file -b "$program" | cut -d, -f1-2)"
     else
-        fail "$appdir/q9editor is no executable: $(file -b "$program" 2>&1)"
+        fail_check "$appdir/q9editor is no executable: $(file -b "$program" 2>&1)"
     fi
 
     local picture bad=0
     for picture in "${PICTURES[@]}"; do
         if ! cmp -s "$root/$appdir/$picture" "$source/pictures/$picture"; then
-            fail "$appdir/$picture missing or not the same as pictures/$picture"
+            fail_check "$appdir/$picture missing or not the same as pictures/$picture"
             bad=1
         fi
     done
@@ -132,22 +132,22 @@ check_tree() {
         if [ "$target" = "$want" ]; then
             ok "$bindir/q9editor is a link to $target"
         else
-            fail "$bindir/q9editor links to '$target', expected '$want'"
+            fail_check "$bindir/q9editor links to '$target', expected '$want'"
         fi
         if [ "$(readlink -f "$link")" = "$(readlink -f "$program")" ]; then
             ok "the link resolves to the installed program"
         else
-            fail "the link resolves to '$(readlink -f "$link")', not to the program"
+            fail_check "the link resolves to '$(readlink -f "$link")', not to the program"
         fi
     else
-        fail "$bindir/q9editor is no link: $(ls -ld "$link" 2>&1)"
+        fail_check "$bindir/q9editor is no link: $(ls -ld "$link" 2>&1)"
     fi
 
     local desktop=$root/$datadir/applications/q9editor.desktop output
     if output=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$output" ]; then
         ok "desktop-file-validate accepts $datadir/applications/q9editor.desktop, no remarks"
     else
-        fail "desktop-file-validate on the desktop entry: ${output:-exit status non-zero}"
+        fail_check "desktop-file-validate on the desktop entry: ${output:-exit status non-zero}"
     fi
     local line
     for line in "Type=Application" "Name=Varnik's Q9 Special Stage Editor" "Exec=q9editor" \
@@ -155,13 +155,13 @@ check_tree() {
         if grep -qxF "$line" "$desktop"; then
             ok "desktop entry has $line"
         else
-            fail "desktop entry lacks the line $line"
+            fail_check "desktop entry lacks the line $line"
         fi
     done
     if grep -qE '^Categories=.+;$' "$desktop"; then
         ok "desktop entry has $(grep '^Categories=' "$desktop")"
     else
-        fail "desktop entry has no Categories"
+        fail_check "desktop entry has no Categories"
     fi
 
     local icon=$root/$datadir/icons/hicolor/32x32/apps/q9editor.png
@@ -169,7 +169,7 @@ check_tree() {
         file -b "$icon" | grep -q 'PNG image data, 32 x 32'; then
         ok "icon: $(file -b "$icon" | cut -d, -f1-2)"
     else
-        fail "icon $icon missing, changed or not 32 x 32: $(file -b "$icon" 2>&1)"
+        fail_check "icon $icon missing, changed or not 32 x 32: $(file -b "$icon" 2>&1)"
     fi
 }
 
@@ -252,7 +252,7 @@ run_cancel() {
     local dialog
     start_program "$1" "$2"
     if ! dialog=$(wait_window "$DIALOG_NAME" 20); then
-        fail "no file dialog (a visible window named Open) appeared; program output:"
+        fail_check "no file dialog (a visible window named Open) appeared; program output:"
         sed 's/^/    /' "$2"
         stop_program
         return
@@ -261,12 +261,12 @@ run_cancel() {
     xdotool windowfocus --sync "$dialog"
     xdotool key Escape
     if ! wait_exit 10; then
-        fail "the program still runs 10 s after Escape"
+        fail_check "the program still runs 10 s after Escape"
         stop_program
     elif [ "$EXIT_STATUS" = 255 ]; then
         ok "Escape ended the program with status 255"
     else
-        fail "Escape ended the program with status $EXIT_STATUS, expected 255"
+        fail_check "Escape ended the program with status $EXIT_STATUS, expected 255"
     fi
 }
 
@@ -278,14 +278,14 @@ open_layout() {
     MAIN_WINDOW=
     start_program "$1" "$2"
     if ! dialog=$(wait_window "$DIALOG_NAME" 20); then
-        fail "no file dialog appeared; program output:"
+        fail_check "no file dialog appeared; program output:"
         sed 's/^/    /' "$2"
         return 1
     fi
     local windows
     windows=$(xdotool search --all --pid "$PROGRAM_PID" --name "^${START_CAPTION}\$" 2>/dev/null)
     if [ "$(echo "$windows" | grep -c .)" -ne 1 ]; then
-        fail "expected one window '$START_CAPTION' behind the dialog, found: ${windows:-none}"
+        fail_check "expected one window '$START_CAPTION' behind the dialog, found: ${windows:-none}"
         return 1
     fi
     MAIN_WINDOW=$windows
@@ -316,7 +316,7 @@ visible_windows() {
 # says when it should have been and which windows are shown instead.
 main_shown() {
     wait_mapped "$MAIN_WINDOW" 20 && return 0
-    fail "main window $MAIN_WINDOW not shown $1; shown instead:"
+    fail_check "main window $MAIN_WINDOW not shown $1; shown instead:"
     visible_windows
     return 1
 }
@@ -335,7 +335,7 @@ hover_names() {
     if caption=$(wait_caption "$1" "^${HOVER_PREFIX}$4, " 10); then
         ok "$5: '$caption'"
     else
-        fail "$5: expected tile $4, caption '$caption'"
+        fail_check "$5: expected tile $4, caption '$caption'"
     fi
 }
 
@@ -359,7 +359,7 @@ run_hover() {
 
     xdotool mousemove --window "$window" 310 205
     if ! caption=$(wait_caption "$window" "$regex" 10); then
-        fail "pointer at (310,205) of the window: caption stayed '$caption'; shown windows:"
+        fail_check "pointer at (310,205) of the window: caption stayed '$caption'; shown windows:"
         visible_windows
         stop_program
         return
@@ -384,7 +384,7 @@ run_missing_picture() {
     if box=$(wait_window "^${ERROR_CAPTION}\$" 20); then
         ok "error box $box '$ERROR_CAPTION' came up"
     else
-        fail "no error box '$ERROR_CAPTION' came up"
+        fail_check "no error box '$ERROR_CAPTION' came up"
         stop_program
         return
     fi
@@ -399,7 +399,7 @@ run_missing_picture() {
     sleep 0.5
     xdotool mousemove --window "$window" 334 229
     if caption=$(wait_caption "$window" "^${HOVER_PREFIX}" 2); then
-        fail "the caption changed although there are no tiles: '$caption'"
+        fail_check "the caption changed although there are no tiles: '$caption'"
     else
         ok "main window without tiles: caption still '$caption' after moving over it"
     fi

@@ -22,36 +22,36 @@ if [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; then
     deb=${debs[0]}
     ok "one package: $(basename "$deb")"
 else
-    fail "expected one q9editor_*.deb in $work/out, found: $(ls "$work/out")"
+    fail_check "expected one q9editor_*.deb in $work/out, found: $(ls "$work/out")"
     finish
 fi
 
 step "dpkg-deb -I $(basename "$deb")"
 dpkg-deb -I "$deb" | sed 's/^/    /'
 field() { dpkg-deb -f "$deb" "$1"; }
-if [ "$(field Package)" = q9editor ]; then ok "Package: q9editor"; else fail "Package: '$(field Package)'"; fi
+if [ "$(field Package)" = q9editor ]; then ok "Package: q9editor"; else fail_check "Package: '$(field Package)'"; fi
 depends=$(field Depends)
 # Only dpkg-shlibdeps names these: the program links to them.
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
     if [[ ", $depends," == *", $library ("* ]]; then
         ok "Depends names $library"
     else
-        fail "Depends lacks $library: '$depends'"
+        fail_check "Depends lacks $library: '$depends'"
     fi
 done
 for name in Version Maintainer Section Description Architecture; do
     value=$(field $name | head -1)
-    if [ -n "$value" ]; then ok "$name: $value"; else fail "no $name field"; fi
+    if [ -n "$value" ]; then ok "$name: $value"; else fail_check "no $name field"; fi
 done
 if [[ $(field Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]]; then
     ok "Maintainer has the form Name <address>"
 else
-    fail "Maintainer '$(field Maintainer)' is not Name <address>"
+    fail_check "Maintainer '$(field Maintainer)' is not Name <address>"
 fi
 if [ "$(basename "$deb")" = "q9editor_$(field Version)_$(field Architecture).deb" ]; then
     ok "file name matches Version and Architecture"
 else
-    fail "file name $(basename "$deb") does not match the control fields"
+    fail_check "file name $(basename "$deb") does not match the control fields"
 fi
 
 step "dpkg-deb -c $(basename "$deb")"
@@ -59,7 +59,7 @@ dpkg-deb -c "$deb" | sed 's/^/    /'
 listed=$(dpkg-deb -c "$deb" | grep -v '^d' | sed -E 's|.* \./||; s| -> .*||' | LC_ALL=C sort)
 expect_files "in the package" "$listed" "usr/$appdir" "usr/$bindir" "usr/$datadir"
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
-if [ "$owners" = root/root ]; then ok "every entry owned by root/root"; else fail "owners: $owners"; fi
+if [ "$owners" = root/root ]; then ok "every entry owned by root/root"; else fail_check "owners: $owners"; fi
 
 step "dpkg-deb -x $(basename "$deb") $work/root"
 dpkg-deb -x "$deb" "$work/root"
@@ -67,10 +67,10 @@ check_tree "$work/root/usr" "$appdir" "$bindir" "$datadir" "$source"
 if file -b "$work/root/usr/$appdir/q9editor" | grep -q ', stripped'; then
     ok "the packaged program is stripped"
 else
-    fail "the packaged program is not stripped: $(file -b "$work/root/usr/$appdir/q9editor")"
+    fail_check "the packaged program is not stripped: $(file -b "$work/root/usr/$appdir/q9editor")"
 fi
 
-start_display || { fail "could not start Xvfb"; finish; }
+start_display || { fail_check "could not start Xvfb"; finish; }
 program_environment "$work"
 step "start the unpacked usr/$bindir/q9editor, open a new layout, move the pointer over the tiles"
 run_hover "$work/root/usr/$bindir/q9editor" "$work/hover.log" "$work/new.bin"

@@ -23,12 +23,12 @@ run_logged "$work/stage.log" "cmake --install with DESTDIR failed:" \
     env DESTDIR="$work/stage" cmake --install "$build" --prefix /usr && ok "installed"
 check_tree "$work/stage/usr" "$appdir" "$bindir" "$datadir" "$source"
 if [ $existed = no ] && { [ -e "/usr/$bindir/q9editor" ] || [ -L "/usr/$bindir/q9editor" ]; }; then
-    fail "/usr/$bindir/q9editor appeared outside DESTDIR"
+    fail_check "/usr/$bindir/q9editor appeared outside DESTDIR"
 else
     ok "nothing installed outside DESTDIR (/usr/$bindir/q9editor there before: $existed)"
 fi
 
-start_display || { fail "could not start Xvfb"; finish; }
+start_display || { fail_check "could not start Xvfb"; finish; }
 program_environment "$work"
 link=$work/prefix/$bindir/q9editor
 
@@ -43,7 +43,7 @@ if cmake --install "$build" --prefix "$work/broken" >/dev/null 2>&1 &&
     rm "$work/broken/$appdir/ring.bmp"; then
     run_missing_picture "$work/broken/$bindir/q9editor" "$work/broken.log" "$work/new.bin"
 else
-    fail "could not install into $work/broken"
+    fail_check "could not install into $work/broken"
 fi
 
 finish

@@ -24,9 +24,6 @@ using namespace Fixtures;
 
 namespace {
 
-// Set in the environment of a row run again in a user namespace.
-constexpr char RerunMarker[] = "Q9_LAYOUT_TEST_RERUN_AS_ROOT";
-
 enum class Who { Current, Unprivileged, Root };
 enum class Source { File, Missing, Folder };
 enum class Target {
@@ -43,27 +40,17 @@ enum class Target {
     FullDisk
 };
 
-// Pseudo-random codes, so that a byte that lands at the wrong offset shows.
-// The store's codes have the high bit clear and a file's have it set, so the
-// two never agree at any offset, and neither is ever 0.
-QByteArray codes(int size, bool highBit)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        const quint32 hash = (quint32(i) + 1u) * 2654435761u;
-        bytes[i] = char((highBit ? 0x80 : 0x00) | (1 + (hash >> 25) % 127));
-    }
-    return bytes;
-}
-
+// Seeded codes, so that a byte that lands at the wrong offset shows. The
+// store's codes have the high bit clear and a file's have it set, so the two
+// never agree at any offset, and neither is ever 0.
 QByteArray storeCodes()
 {
-    return codes(LayoutSize, false);
+    return seededBytes(1, LayoutSize, 0x01, 0x7F);
 }
 
 QByteArray fileCodes(int size)
 {
-    return codes(size, true);
+    return seededBytes(2, size, 0x81, 0xFF);
 }
 
 bool makeFolder(const QString &path, mode_t mode)
@@ -96,17 +83,6 @@ QMap<QString, QByteArray> plainFilesUnder(const QString &folder)
             files.insert(name, fileBytes(path));
     }
     return files;
-}
-
-bool reallyRoot()
-{
-    return ::geteuid() == 0 && !qEnvironmentVariableIsSet(RerunMarker);
-}
-
-// Only as real root: a user namespace has no id for nobody to map to.
-bool giveToNobodyAsRealRoot(const QString &folder)
-{
-    return !reallyRoot() || giveToNobody(folder);
 }
 
 class UmaskScope
@@ -161,53 +137,16 @@ private slots:
     void writeFile();
     void writePutsTileAtItsOffset_data();
     void writePutsTileAtItsOffset();
-
-private:
-    void rerunAsRoot(bool needsMount);
 };
 
 void TestLayoutStore::init()
 {
-    Layout.fill(0);
+    clearStore();
 }
 
 void TestLayoutStore::cleanup()
 {
-    Layout.fill(0);
-}
-
-// Without root, runs the current row again in a new user namespace, where the
-// process is root and passes the permission bits of its own files as root does.
-void TestLayoutStore::rerunAsRoot(bool needsMount)
-{
-    if (qEnvironmentVariableIsSet(RerunMarker))
-        QFAIL("the user namespace did not make this process root");
-    const QString function = QString::fromLatin1(QTest::currentTestFunction());
-    const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    QStringList arguments{QStringLiteral("--map-root-user"), QStringLiteral("--user")};
-    if (needsMount)
-        arguments << QStringLiteral("--mount");
-    arguments << QCoreApplication::applicationFilePath() << function + u':' + tag;
-
-    const ChildRun child = runChild(QStringLiteral("unshare"), arguments,
-                                    {{QString::fromLatin1(RerunMarker), QStringLiteral("1")}});
-    QString output = child.output;
-    if (!child.error.isEmpty())
-        output += QStringLiteral("\n(%1)").arg(child.error);
-    const QString row = QStringLiteral("TestLayoutStore::%1(%2)").arg(function, tag);
-    const bool testRan = output.contains(QStringLiteral("Start testing of TestLayoutStore"));
-
-    if (child.finished && child.exitStatus == QProcess::NormalExit && child.exitCode == 0 &&
-        output.contains(QStringLiteral("PASS   : ") + row))
-        return;
-    if (needsMount && (!testRan || output.contains(QStringLiteral("SKIP   : ") + row))) {
-        qWarning("FULL-DISK CASE NOT CHECKED: not root, and no tmpfs could be mounted in a "
-                 "user namespace either:\n%s",
-                 qPrintable(output));
-        QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
-    }
-    QFAIL(qPrintable(QStringLiteral("could not run this row as root through 'unshare %1':\n%2")
-                         .arg(arguments.join(u' '), output)));
+    clearStore();
 }
 
 void TestLayoutStore::readFile_data()
@@ -247,8 +186,8 @@ void TestLayoutStore::readFile()
     QFETCH(bool, zeroStore);
     QFETCH(int, delivered);
 
-    if (who == Who::Root && ::geteuid() != 0)
-        return rerunAsRoot(false);
+    if (who == Who::Root && !rowRunsAsRoot())
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -258,7 +197,7 @@ void TestLayoutStore::readFile()
         QVERIFY(putFile(path, bytes, mode_t(mode)));
     if (source == Source::Folder)
         QVERIFY(makeFolder(path, mode_t(mode)));
-    QVERIFY(giveToNobodyAsRealRoot(dir.path()));
+    QVERIFY(giveToNobody(dir.path()));
     const QStringList names = namesIn(dir.path());
 
     const QByteArray before = zeroStore ? QByteArray(LayoutSize, 0) : storeCodes();
@@ -380,8 +319,9 @@ void TestLayoutStore::writeFile()
     QFETCH(bool, saved);
     QFETCH(QStringList, names);
 
-    if (who == Who::Root && ::geteuid() != 0)
-        return rerunAsRoot(target == Target::FullDisk);
+    if (who == Who::Root &&
+        !rowRunsAsRoot(target == Target::FullDisk ? RootFor::FilesAndMounts : RootFor::Files))
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -465,7 +405,7 @@ void TestLayoutStore::writeFile()
         for (auto it = links.cbegin(); it != links.cend(); ++it)
             QVERIFY(makeLink(it.value(), it.key()));
     }
-    QVERIFY(giveToNobodyAsRealRoot(root));
+    QVERIFY(giveToNobody(root));
 
     struct stat old = {};
     if (existed)

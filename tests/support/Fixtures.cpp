@@ -1,12 +1,15 @@
 #include "Fixtures.h"
+#include "SeededBytes.h"
 
 #include <Layout.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <cerrno>
 #include <cstring>
@@ -22,13 +25,43 @@ namespace Fixtures {
 
 QByteArray store()
 {
-    return QByteArray(reinterpret_cast<const char *>(Layout.data()), LayoutSize);
+    return bytesOf(Layout);
 }
 
 void setStore(const QByteArray &bytes)
 {
+    Layout = layoutBytes(bytes);
+}
+
+void clearStore()
+{
+    Layout.fill(0);
+}
+
+LayoutBytes layoutBytes(const QByteArray &bytes)
+{
     Q_ASSERT(bytes.size() == LayoutSize);
-    std::memcpy(Layout.data(), bytes.constData(), LayoutSize);
+    LayoutBytes layout;
+    std::memcpy(layout.data(), bytes.constData(), LayoutSize);
+    return layout;
+}
+
+QByteArray bytesOf(const LayoutBytes &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), LayoutSize);
+}
+
+QByteArray seededBytes(quint32 seed, qsizetype size, quint8 low, quint8 high)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(SeededBytes::at(seed, std::size_t(i), low, high));
+    return bytes;
+}
+
+QByteArray codes(qsizetype size, quint32 seed)
+{
+    return seededBytes(seed, size, 0x00, 0xFF);
 }
 
 const QStringList &pictureFiles()
@@ -128,12 +161,50 @@ Entry entryAt(const QString &path)
     return entry;
 }
 
-Snapshot snapshot(const QString &folder)
+namespace {
+
+QString seconds(qint64 ns)
+{
+    return QStringLiteral("%1.%2").arg(ns / 1000000000).arg(ns % 1000000000, 9, 10, QChar(u'0'));
+}
+
+} // namespace
+
+QString Entry::describe() const
+{
+    if (!exists)
+        return QStringLiteral("absent");
+    const char *kind = S_ISREG(mode)   ? "file"
+                       : S_ISDIR(mode) ? "folder"
+                       : S_ISLNK(mode) ? "link"
+                                       : "other";
+    QString line = QStringLiteral("%1 mode %2 size %3 inode %4 mtime %5 ctime %6")
+                       .arg(QLatin1String(kind))
+                       .arg(mode & 07777, 4, 8, QChar(u'0'))
+                       .arg(size)
+                       .arg(inode)
+                       .arg(seconds(modifiedNs), seconds(changedNs));
+    if (S_ISREG(mode)) {
+        line +=
+            u' ' + (bytes.isNull()
+                        ? QStringLiteral("<cannot be read>")
+                        : QString::fromLatin1(
+                              QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    }
+    return line;
+}
+
+Snapshot snapshot(const QString &folder, FolderTimes folderTimes)
 {
     Snapshot entries;
     const QDir base(folder);
-    for (const QString &name : namesIn(folder))
-        entries.insert(name, entryAt(base.filePath(name)));
+    // The folder itself first: an entry made and removed again shows there.
+    for (const QString &name : QStringList{QStringLiteral(".")} + namesIn(folder)) {
+        Entry entry = entryAt(base.filePath(name));
+        if (folderTimes == FolderTimes::Ignored && S_ISDIR(entry.mode))
+            entry.modifiedNs = entry.changedNs = 0;
+        entries.insert(name, entry);
+    }
     return entries;
 }
 
@@ -141,10 +212,30 @@ QString differences(const Snapshot &before, const Snapshot &after)
 {
     QStringList lines;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
+        const Entry now = after.value(it.key());
+        if (!after.contains(it.key()) || !now.exists) {
             lines << QStringLiteral("%1 is gone").arg(it.key());
-        else if (!(after.value(it.key()) == it.value()))
-            lines << QStringLiteral("%1 was touched").arg(it.key());
+            continue;
+        }
+        const Entry &was = it.value();
+        if (now == was)
+            continue;
+        QStringList what;
+        if (now.mode != was.mode)
+            what << QStringLiteral("mode %1 -> %2").arg(was.mode, 0, 8).arg(now.mode, 0, 8);
+        if (now.size != was.size)
+            what << QStringLiteral("size %1 -> %2").arg(was.size).arg(now.size);
+        if (now.inode != was.inode)
+            what << QStringLiteral("inode %1 -> %2").arg(was.inode).arg(now.inode);
+        if (now.modifiedNs != was.modifiedNs)
+            what << QStringLiteral("modified");
+        if (now.changedNs != was.changedNs)
+            what << QStringLiteral("changed");
+        if (now.bytes != was.bytes)
+            what << QStringLiteral("bytes: %1")
+                        .arg(QString::fromLatin1(difference(now.bytes, was.bytes)));
+        lines
+            << QStringLiteral("%1 was touched (%2)").arg(it.key(), what.join(QStringLiteral(", ")));
     }
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         if (!before.contains(it.key()))
@@ -153,9 +244,99 @@ QString differences(const Snapshot &before, const Snapshot &after)
     return lines.join(QStringLiteral("; "));
 }
 
+QString describe(const Snapshot &entries)
+{
+    QStringList lines;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        lines << it.key() + QStringLiteral(": ") + it.value().describe();
+    return lines.join(u'\n');
+}
+
+namespace {
+
+// Set in the environment of a row run again in a user namespace.
+constexpr char RootRerunVariable[] = "Q9_TEST_ROW_RERUN_AS_ROOT";
+
+// The reason of the line "SKIP   : Class::function(tag) reason" of output,
+// or a null string when row did not skip.
+QString skipReason(const QString &output, const QString &row)
+{
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("SKIP   : ")) && line.contains(row))
+            return line.mid(line.indexOf(row) + row.size()).trimmed();
+    }
+    return QString();
+}
+
+bool passed(const QString &output, const QString &row)
+{
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("PASS   : ")) && line.endsWith(row))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool reallyRoot()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet(RootRerunVariable);
+}
+
+bool rowRunsAsRoot(RootFor need)
+{
+    if (::geteuid() == 0)
+        return true;
+    if (qEnvironmentVariableIsSet(RootRerunVariable)) {
+        QTest::qFail("the user namespace did not make this process root", __FILE__, __LINE__);
+        return false;
+    }
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QStringList arguments{QStringLiteral("--map-root-user"), QStringLiteral("--user")};
+    if (need == RootFor::FilesAndMounts)
+        arguments << QStringLiteral("--mount");
+    arguments << QCoreApplication::applicationFilePath() << function + u':' + tag;
+    const QString command = QStringLiteral("unshare ") + arguments.join(u' ');
+
+    const ChildRun child =
+        runChild(QStringLiteral("unshare"), arguments,
+                 {{QString::fromLatin1(RootRerunVariable), QStringLiteral("1")}});
+    QString output = child.output;
+    if (!child.error.isEmpty())
+        output += QStringLiteral("\n(%1)").arg(child.error);
+    const QString row = QStringLiteral("::%1(%2)").arg(function, tag);
+
+    if (!output.contains(QLatin1String("********* Start testing of "))) {
+        const QString reason =
+            QStringLiteral("needs root; not root, and '%1' could not run it as root of a user "
+                           "namespace: %2")
+                .arg(command, output.trimmed());
+        QTest::qSkip(qPrintable(reason), __FILE__, __LINE__);
+        return false;
+    }
+    if (child.finished && child.exitStatus == QProcess::NormalExit && child.exitCode == 0 &&
+        passed(output, row)) {
+        qInfo("needs root; passed as root of a user namespace (%s)", qPrintable(command));
+        return false;
+    }
+    const QString reason = skipReason(output, row);
+    if (!reason.isNull() && child.exitCode == 0) {
+        QTest::qSkip(qPrintable(QStringLiteral("as root of a user namespace: ") + reason), __FILE__,
+                     __LINE__);
+        return false;
+    }
+    QTest::qFail(
+        qPrintable(
+            QStringLiteral("failed as root of a user namespace (%1):\n%2").arg(command, output)),
+        __FILE__, __LINE__);
+    return false;
+}
+
 bool giveToNobody(const QString &folder)
 {
-    if (::geteuid() != 0)
+    if (!reallyRoot())
         return true;
     const QDir base(folder);
     QStringList paths{folder};
@@ -292,6 +473,29 @@ ChildRun runChild(const QString &program, const QStringList &arguments,
     if (run.error.isEmpty() && child.error() != QProcess::UnknownError)
         run.error = child.errorString();
     return run;
+}
+
+QString childFailure(const ChildRun &child, const char *testClass, const char *function)
+{
+    QString output = child.output;
+    if (!child.error.isEmpty())
+        output += QStringLiteral("\n(%1)").arg(child.error);
+    if (!child.started)
+        return QStringLiteral("the child did not start: ") + output;
+    if (!child.finished)
+        return QStringLiteral("the child hung:\n") + output;
+    if (child.exitStatus != QProcess::NormalExit)
+        return QStringLiteral("the child crashed:\n") + output;
+    const QString passed =
+        QStringLiteral("PASS   : %1::%2()").arg(QLatin1String(testClass), QLatin1String(function));
+    // initTestCase, the function itself and cleanupTestCase: nothing skipped.
+    const QString totals = QStringLiteral("Totals: 3 passed, 0 failed, 0 skipped");
+    if (child.exitCode != 0 || !output.contains(passed) || !output.contains(totals))
+        return QStringLiteral("the child's %1() did not pass alone (exit code %2):\n%3")
+            .arg(QLatin1String(function))
+            .arg(child.exitCode)
+            .arg(output);
+    return QString();
 }
 
 } // namespace Fixtures

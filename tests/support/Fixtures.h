@@ -1,9 +1,12 @@
 #pragma once
 
-// What the suites share below the window: the layout store as bytes, files
-// and folders as they stand on disk, acting as an ordinary user, a full disk,
-// the process's open files, and runs of a child process such as a copy of the
-// test program. Qt Core only, so that the store's own tests can use it.
+// What the suites share below the window: the layout store as bytes, seeded
+// bytes, files and folders as they stand on disk, acting as an ordinary user
+// or as root, a full disk, the process's open files, and runs of a child
+// process such as a copy of the test program. Qt Core only, so that the
+// store's own tests can use it.
+
+#include <LayoutFile.h>
 
 #include <QByteArray>
 #include <QMap>
@@ -19,9 +22,21 @@ namespace Fixtures {
 constexpr uid_t NobodyUid = 65534;
 constexpr gid_t NobodyGid = 65534;
 
-// The layout store as bytes, and back.
+// The layout store as bytes, and back; clearStore() leaves every code 0, as
+// in a program just started.
 QByteArray store();
 void setStore(const QByteArray &bytes);
+void clearStore();
+// A layout's bytes (exactly LayoutSize of them) as the file functions take
+// them, and back.
+LayoutBytes layoutBytes(const QByteArray &bytes);
+QByteArray bytesOf(const LayoutBytes &bytes);
+
+// size bytes of seed's sequence (SeededBytes.h), each in low to high. By
+// default never 0, so that a byte left 0 shows.
+QByteArray seededBytes(quint32 seed, qsizetype size, quint8 low = 1, quint8 high = 255);
+// The bytes of a layout file as a user's may hold them: every code, 0 too.
+QByteArray codes(qsizetype size, quint32 seed);
 
 // The tile pictures in the order the program loads them, spelled out rather
 // than taken from the program, so that a renamed or reordered file shows.
@@ -58,17 +73,44 @@ struct Entry
     qint64 changedNs = 0;
     QByteArray bytes; // a plain file's; null for anything else
     bool operator==(const Entry &other) const;
+    // One line: kind, mode, size, inode, times and a digest of the bytes.
+    QString describe() const;
 };
 Entry entryAt(const QString &path);
 
-// Every entry under folder (namesIn), by its relative name.
+// The folder itself (by the name ".") and every entry under it (namesIn), by
+// relative name. A save may make and remove a temporary file beside its
+// target, which changes only the times of the folder it lies in; with
+// FolderTimes::Ignored the times of folders are left out, so that only
+// what stays shows.
+enum class FolderTimes { Compared, Ignored };
 using Snapshot = QMap<QString, Entry>;
-Snapshot snapshot(const QString &folder);
-// A readable account of how two snapshots differ, empty when they agree.
+Snapshot snapshot(const QString &folder, FolderTimes folderTimes = FolderTimes::Compared);
+// A readable account of how two snapshots differ, naming what changed in
+// each entry; empty when they agree.
 QString differences(const Snapshot &before, const Snapshot &after);
+// Each entry on a line of its own, for the log.
+QString describe(const Snapshot &entries);
 
-// As root, hands folder and all in it to nobody, as an ordinary user's own
-// files are; the current user otherwise keeps them.
+// Whether this process is root of the system, rather than an ordinary user
+// or root of a user namespace that rowRunsAsRoot made.
+bool reallyRoot();
+
+// The one rule for a test row that needs root (to pass permission bits, or to
+// mount a small disk too): it never fails for lack of root. As root, or in
+// the user namespace of a rerun, the row goes on here: true. Otherwise the
+// row runs once more in a copy of this test program as root of a new user
+// namespace (unshare --map-root-user --user, with --mount for mounts), where
+// root passes the permission bits of the user's own files as real root does,
+// and the row takes that run's outcome: it passes, fails with the run's
+// output, or skips with the run's reason, or with the reason no namespace
+// could be made. Then it returns false and the row returns at once.
+enum class RootFor { Files, FilesAndMounts };
+bool rowRunsAsRoot(RootFor need = RootFor::Files);
+
+// As real root, hands folder and all in it to nobody, as an ordinary user's
+// own files are; the current user otherwise keeps them (a user namespace has
+// no id for nobody to map to).
 bool giveToNobody(const QString &folder);
 
 // The error with which the current user's open(path, flags) fails, or 0, so
@@ -144,5 +186,11 @@ struct ChildRun
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables,
                   const QString &workingDirectory = QString());
+
+// Why a run of one test function of a copy of a QtTest program did not pass
+// as the only case of its run (function, with initTestCase and
+// cleanupTestCase around it): it did not start, hung, crashed, failed or
+// skipped. Empty when it passed. testClass names the program's test object.
+QString childFailure(const ChildRun &child, const char *testClass, const char *function);
 
 } // namespace Fixtures

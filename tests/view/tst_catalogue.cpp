@@ -7,6 +7,7 @@
 #include <ObjectCatalogue.h>
 #include <TileGeometry.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -141,19 +143,20 @@ private:
     int placedCode();
 
     QTemporaryDir m_dir;
+    std::optional<ModalDriver::ModalGuard> m_guard;
     std::unique_ptr<TForm1> m_form;
 };
 
 void TestCatalogue::initTestCase()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Varnik's Q9 Special Stage Editor"));
+    WindowTest::initWindowTests();
     QVERIFY(m_dir.isValid());
     QCOMPARE(pickerLabels().size(), EntryCount);
 }
 
 void TestCatalogue::init()
 {
-    Layout.fill(0);
+    WindowTest::beginCase(m_guard);
     m_form = ModalDriver::createForm(m_dir.filePath(QStringLiteral("catalogue.bin")));
     QVERIFY(m_form);
     QVERIFY(ModalDriver::allAnswered());
@@ -163,6 +166,7 @@ void TestCatalogue::init()
 void TestCatalogue::cleanup()
 {
     m_form.reset();
+    WindowTest::endCase(m_guard);
 }
 
 QComboBox *TestCatalogue::list(const QString &name) const

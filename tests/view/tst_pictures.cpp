@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -171,10 +170,7 @@ bool damage(const QString &folder, const Fault &fault)
     case Damage::Folder:
         return QFile::remove(path) && QDir(folder).mkdir(fault.file);
     case Damage::RandomBytes: {
-        QRandomGenerator random(4096);
-        QByteArray bytes(1782, '\0');
-        for (char &byte : bytes)
-            byte = char(random.bounded(256));
+        QByteArray bytes = codes(1782, 4096);
         bytes[0] = 'X'; // never the bitmap signature
         return writeFile(path, bytes);
     }

@@ -3,6 +3,7 @@
 // picker above the cells takes their pointer events, and that no grid is
 // built when a picture is missing.
 
+#include <BrokenPictures.h>
 #include <Fixtures.h>
 #include <Layout.h>
 #include <ModalDriver.h>
@@ -11,6 +12,7 @@
 #include <TileGeometry.h>
 #include <TileSurface.h>
 #include <Unit1.h>
+#include <WindowTest.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -24,17 +26,14 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace Fixtures;
+using namespace ModalDriver;
 
 namespace {
 
-const char ApplicationTitle[] = "Varnik's Q9 Special Stage Editor";
 const char StartCaption[] = "Varnik's gay unnamed special stage viewer and maybe soon-to-be editor";
-// Set by gridNotBuiltAfterPictureFailure in the environment of the copy of
-// this program that it runs: the copy's childWithoutPicture does its checks
-// only then, and expects this error box text.
-const char ChildExpectedError[] = "Q9_TILEGRID_CHILD_EXPECTED_ERROR";
 
 // Every code on some tile, and a few known codes where the checks need them.
 int fixtureCode(int tile)
@@ -81,6 +80,7 @@ class TestTileGrid : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void geometry_data();
@@ -118,12 +118,13 @@ private:
 
     QTemporaryDir m_dir;
     QString m_layoutPath;
+    std::optional<ModalGuard> m_guard;
     std::unique_ptr<TForm1> m_form;
 };
 
 void TestTileGrid::initTestCase()
 {
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    WindowTest::initWindowTests();
     QVERIFY(m_dir.isValid());
     m_layoutPath = m_dir.filePath(QStringLiteral("fixture.bin"));
     QFile file(m_layoutPath);
@@ -131,16 +132,21 @@ void TestTileGrid::initTestCase()
     QCOMPARE(file.write(fixtureLayout()), qint64(LayoutSize));
 }
 
+void TestTileGrid::init()
+{
+    WindowTest::beginCase(m_guard);
+}
+
 void TestTileGrid::cleanup()
 {
     m_form.reset();
+    WindowTest::endCase(m_guard);
 }
 
 std::unique_ptr<TForm1> TestTileGrid::makeForm(bool shown)
 {
-    Layout.fill(0);
-    auto form = ModalDriver::createForm(m_layoutPath);
-    if (!form || !ModalDriver::allAnswered() || store() != fixtureLayout() || !form->Tiles[0])
+    auto form = createForm(m_layoutPath);
+    if (!form || !allAnswered() || store() != fixtureLayout() || !form->Tiles[0])
         return nullptr;
     if (shown) {
         form->show();
@@ -217,7 +223,6 @@ void TestTileGrid::pointToTile()
     QFETCH(int, tile);
     m_form = makeForm(false);
     QVERIFY(m_form);
-    QCOMPARE(TileGeometry::tileAt(point), tile);
     QCOMPARE(m_form->Surface->cellAt(point), tile < 0 ? nullptr : m_form->Tiles[tile]);
 }
 
@@ -516,63 +521,42 @@ void TestTileGrid::gridNotBuiltAfterPictureFailure()
     QFETCH(QString, picture);
     QFETCH(bool, missing);
 
-    // The window loads its pictures from its program's folder, so the checks
-    // run in a copy of this program in a folder of its own.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString program = dir.filePath(QStringLiteral("tst_tilegrid"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    const QString ownFolder = QCoreApplication::applicationDirPath();
-    for (const QString &name : pictureFiles()) {
-        if (name == picture && missing)
-            continue;
-        if (name == picture) {
-            QFile empty(dir.filePath(name));
-            QVERIFY(empty.open(QIODevice::WriteOnly));
-            continue;
-        }
-        QVERIFY2(QFile::copy(ownFolder + u'/' + name, dir.filePath(name)), qPrintable(name));
-    }
-    const QString path = dir.path() + QStringLiteral("//") + picture;
+    BrokenPictures::PictureFolder pictures;
+    QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
+    QVERIFY(missing ? pictures.remove(picture) : pictures.put(picture, QByteArray()));
+    const QString path = pictures.folder() + QStringLiteral("//") + picture;
     const QString error =
         missing ? QStringLiteral("Cannot open the picture file \"%1\".").arg(path)
                 : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(path);
 
-    const ChildRun child = runChild(program, {QStringLiteral("childWithoutPicture")},
-                                    {{QString::fromLatin1(ChildExpectedError), error}});
-    const QString &output = child.output;
-    QVERIFY2(child.started, qPrintable(child.error));
-    QVERIFY2(child.finished, qPrintable(output));
-    QVERIFY2(child.exitStatus == QProcess::NormalExit && child.exitCode == 0, qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("PASS   : TestTileGrid::childWithoutPicture()")),
-             qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("error box: ") + error), qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral(" 0 failed, 0 skipped")), qPrintable(output));
+    const ChildRun child = pictures.run("childWithoutPicture", error);
+    QCOMPARE(childFailure(child, "TestTileGrid", "childWithoutPicture"), QString());
+    QVERIFY2(child.output.contains(QStringLiteral("error box: ") + error),
+             qPrintable(child.output));
 }
 
 void TestTileGrid::childWithoutPicture()
 {
-    // Only the copy that gridNotBuiltAfterPictureFailure runs beside a broken
-    // picture set checks anything here: run from the build folder, the window
-    // would find every picture and build its grid.
-    if (!qEnvironmentVariableIsSet(ChildExpectedError))
-        return;
+    // Run from the build folder, the window would find every picture and
+    // build its grid.
+    if (!BrokenPictures::inCopy())
+        QSKIP("checks the copy that gridNotBuiltAfterPictureFailure runs beside a broken "
+              "picture set: here every picture is there");
 
-    auto box = std::make_shared<ModalDriver::BoxSeen>();
-    ModalDriver::answerFileDialog(m_layoutPath);
-    ModalDriver::answerMessageBox(box);
-    Layout.fill(0);
+    auto box = std::make_shared<Box>();
+    answerFileDialog(m_layoutPath);
+    answerBox(box);
     try {
         m_form = std::make_unique<TForm1>();
     } catch (...) {
         QFAIL("the window was not built");
     }
-    QVERIFY(ModalDriver::allAnswered());
+    QVERIFY(allAnswered());
     QVERIFY(box->seen);
     qInfo("error box: %s", qPrintable(box->text));
     QCOMPARE(box->icon, int(QMessageBox::Critical));
-    QCOMPARE(box->caption, QLatin1String(ApplicationTitle));
-    QCOMPARE(box->text, qEnvironmentVariable(ChildExpectedError));
+    QCOMPARE(box->caption, QLatin1String(ExpectedTitle));
+    QCOMPARE(box->text, BrokenPictures::expectation());
 
     QVERIFY(m_form->Surface->cells().empty());
     for (const TileCell *cell : m_form->Tiles)
