@@ -801,20 +801,26 @@ int runAll(int argc, char **argv)
     }
 
     // ---- events ----
+    // Each kind at Qt's scale 1 and 2 (a laptop's screen); key names the runs.
     struct EventKind
     {
-        const char *name;
+        const char *key, *name, *scale;
         int counted, timed;
     };
-    const EventKind kinds[] = {{"hover", 1000, 20000}, {"click", 200, 4000}, {"scroll", 100, 2000}};
+    const EventKind kinds[] = {
+        {"hover", "hover", "1", 1000, 20000}, {"click", "click", "1", 200, 4000},
+        {"scroll", "scroll", "1", 100, 2000}, {"hover@2", "hover", "2", 1000, 20000},
+        {"click@2", "click", "2", 200, 4000}, {"scroll@2", "scroll", "2", 100, 2000}};
     const std::string valgrind = findInPath("valgrind");
     std::map<std::string, double> instructions, wallNs, paintsPerEvent, captionsPerEvent;
     std::map<std::string, bool> eventOk;
     for (const EventKind &kind : kinds) {
         const std::map<std::string, std::string> offscreen = {{"QT_QPA_PLATFORM", "offscreen"},
-                                                              {"XDG_RUNTIME_DIR", runtime}};
+                                                              {"XDG_RUNTIME_DIR", runtime},
+                                                              {"QT_SCALE_FACTOR", kind.scale}};
         if (!valgrind.empty() && HaveCallgrind) {
-            const QString outFile = outDir + QStringLiteral("/callgrind.%1.out").arg(kind.name);
+            const QString outFile =
+                outDir + QStringLiteral("/callgrind.%1.out").arg(QLatin1String(kind.key));
             QFile::remove(outFile);
             const ChildResult child =
                 spawnSelf({valgrind, "--tool=callgrind", "--collect-atstart=no",
@@ -823,24 +829,24 @@ int runAll(int argc, char **argv)
                           offscreen, log);
             const auto figures = parseFigures(child.out);
             const bool ok = child.status == 0 && figures.count("ok") && figures.at("ok") == 1;
-            eventOk[kind.name] = ok;
+            eventOk[kind.key] = ok;
             if (!ok)
-                std::fprintf(stderr, "q9bench: counted %s run failed (%d), see %s\n", kind.name,
+                std::fprintf(stderr, "q9bench: counted %s run failed (%d), see %s\n", kind.key,
                              child.status, log.c_str());
             if (ok)
-                instructions[kind.name] = callgrindTotal(outFile) / figures.at("count");
+                instructions[kind.key] = callgrindTotal(outFile) / figures.at("count");
         }
         const ChildResult child = spawnSelf(
             {self, "events", kind.name, layout, std::to_string(kind.timed)}, offscreen, log);
         const auto figures = parseFigures(child.out);
         if (child.status != 0 || figures.count("ok") == 0 || figures.at("ok") != 1) {
-            std::fprintf(stderr, "q9bench: timed %s run failed (%d), see %s\n", kind.name,
+            std::fprintf(stderr, "q9bench: timed %s run failed (%d), see %s\n", kind.key,
                          child.status, log.c_str());
-            eventOk[kind.name] = false;
+            eventOk[kind.key] = false;
         } else if (figures.at("count") > 0) {
-            wallNs[kind.name] = figures.at("ns") / figures.at("count");
-            paintsPerEvent[kind.name] = figures.at("surface_paints") / figures.at("count");
-            captionsPerEvent[kind.name] = figures.at("captions") / figures.at("count");
+            wallNs[kind.key] = figures.at("ns") / figures.at("count");
+            paintsPerEvent[kind.key] = figures.at("surface_paints") / figures.at("count");
+            captionsPerEvent[kind.key] = figures.at("captions") / figures.at("count");
         }
     }
 
@@ -1022,7 +1028,10 @@ int runAll(int argc, char **argv)
         double limit;
     } targets[] = {{"hover", "hover (caption rebuilt and set)", 50000},
                    {"click", "click (press, release, cell repaint)", 150000},
-                   {"scroll", "scroll step of 24 px with its repaint", 1200000}};
+                   {"scroll", "scroll step of 24 px with its repaint", 1200000},
+                   {"hover@2", "hover at scale 2", 50000},
+                   {"click@2", "click at scale 2", 150000},
+                   {"scroll@2", "scroll step at scale 2", 1300000}};
     row("", "instr/event", "wall/event", "paint/caption", "", "target");
     for (const auto &t : targets) {
         const double count = figure(instructions, t.kind);
