@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QtMath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -178,8 +179,12 @@ QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
     // (under a scale of 2 the device pixel at 23.5 comes as 24, a pixel of
     // the next tile); the window's own position of the event is exact. An
     // event made by hand has no window position of its own, and it is no
-    // more than rounding away from the widget's.
-    const QPointF exact = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    // more than rounding away from the widget's. Where the window's position
+    // is whole (always without a scale) the two are the same.
+    const QPointF scene = event->scenePosition();
+    if (scene.x() == std::floor(scene.x()) && scene.y() == std::floor(scene.y()))
+        return TileGeometry::pixelAt(event->position());
+    const QPointF exact = scene - QPointF(mapTo(window(), QPoint(0, 0)));
     const QPointF rounding = exact - event->position();
     if (qAbs(rounding.x()) < 1 && qAbs(rounding.y()) < 1)
         return TileGeometry::pixelAt(exact);
