@@ -9,6 +9,7 @@
 #include <AccessibleHiding.h>
 #include <Exception.h>
 #include <ObjectCatalogue.h>
+#include <PickerAccessible.h>
 #include <Picture.h>
 #include <TileGrid.h>
 
@@ -47,6 +48,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // still takes the focus to the scroll area, out of the picker, but the
     // scroll area is no longer where the focus starts or Tab goes.
     ComboBox1->setAccessibleName(QStringLiteral("Object"));
+    PickerAccessible::install(ComboBox1);
     Surface->setAccessibleName(QStringLiteral("Tiles"));
     HideFromScreenReaders(ComboBox2);
     ClientArea->setFocusPolicy(Qt::ClickFocus);
