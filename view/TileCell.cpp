@@ -31,7 +31,9 @@ size_t qHash(const ScaledKey &key, size_t seed = 0)
 
 QPixmap scaledPicture(const QImage &picture, const QSize &cut, qreal scaleX, qreal scaleY)
 {
-    static QHash<ScaledKey, QPixmap> cache;
+    // Kept to the end of the process, like the pictures themselves.
+    static auto *const cachePointer = new QHash<ScaledKey, QPixmap>;
+    QHash<ScaledKey, QPixmap> &cache = *cachePointer;
     const ScaledKey key{picture.cacheKey(), cut, scaleX, scaleY};
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())

@@ -326,6 +326,10 @@ void TileSurface::cellChanged(TileCell *cell)
 
 void TileSurface::updateArea(const QRect &rect)
 {
+    // Nothing to repaint before the surface is shown, as while the grid is
+    // built.
+    if (!isVisible())
+        return;
     if (devicePixelRatio() == 1.0)
         update(rect);
     else
