@@ -29,11 +29,11 @@ size_t qHash(const ScaledKey &key, size_t seed = 0)
     return qHashMulti(seed, key.image, key.cut.width(), key.cut.height(), key.scaleX, key.scaleY);
 }
 
-QPixmap scaledPicture(const QImage &picture, const QSize &cut, qreal scaleX, qreal scaleY)
+QImage scaledPicture(const QImage &picture, const QSize &cut, qreal scaleX, qreal scaleY)
 {
     // Kept to the end of the process, like the pictures themselves.
-    static auto *const cachePointer = new QHash<ScaledKey, QPixmap>;
-    QHash<ScaledKey, QPixmap> &cache = *cachePointer;
+    static auto *const cachePointer = new QHash<ScaledKey, QImage>;
+    QHash<ScaledKey, QImage> &cache = *cachePointer;
     const ScaledKey key{picture.cacheKey(), cut, scaleX, scaleY};
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
@@ -44,9 +44,8 @@ QPixmap scaledPicture(const QImage &picture, const QSize &cut, qreal scaleX, qre
         cache.clear();
     // Whole pixels, never blended, so the picture stays as crisp as at scale 1.
     const QSize size(qCeil(cut.width() * scaleX - 1e-7), qCeil(cut.height() * scaleY - 1e-7));
-    const QPixmap scaled =
-        QPixmap::fromImage(picture.copy(QRect(QPoint(), cut))
-                               .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QImage scaled = picture.copy(QRect(QPoint(), cut))
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     cache.insert(key, scaled);
     return scaled;
 }
@@ -102,7 +101,7 @@ void TileCell::setBounds(const QRect &bounds)
 void TileCell::setPicture(const Picture *picture)
 {
     m_picture = picture ? picture->image() : QImage();
-    m_devicePicture = QPixmap();
+    m_devicePicture = QImage();
     if (m_parent)
         m_parent->cellChanged(this);
 }
@@ -133,8 +132,8 @@ void TileCell::paintOnDevice(QPainter &painter, const QTransform &toDevice) cons
     // Where the view has scrolled by a fraction of a device pixel, the cell
     // owns one device pixel more or less than the scaled picture holds.
     const QRect target = TileGeometry::deviceRect(QRect(m_bounds.topLeft(), cut), toDevice);
-    painter.drawPixmap(target.topLeft(), m_devicePicture,
-                       QRect(QPoint(), target.size()) & m_devicePicture.rect());
+    painter.drawImage(target.topLeft(), m_devicePicture,
+                      QRect(QPoint(), target.size()) & m_devicePicture.rect());
 }
 
 void TileCell::click()

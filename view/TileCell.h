@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QRect>
 #include <Qt>
 #include <functional>
@@ -71,7 +70,7 @@ private:
     qint16 m_helpContext = 0;
     QImage m_picture;
     // The picture at the scale it was last drawn at.
-    mutable QPixmap m_devicePicture;
+    mutable QImage m_devicePicture;
     mutable qreal m_deviceScaleX = 0, m_deviceScaleY = 0;
     ClickHandler m_onClick;
     MouseMoveHandler m_onMouseMove;
