@@ -43,6 +43,8 @@ def walk(node, depth=0, out=None):
         # Only what comes before the cells.
         table = node.queryTable()
         children = children[:node.childCount - table.nRows * table.nColumns]
+    elif node.getRole() == pyatspi.ROLE_LIST:
+        children = []  # the entries, counted above
     for index in children:
         child = node.getChildAtIndex(index)
         if child is not None:
@@ -73,6 +75,8 @@ def main():
             if node.getRole() == pyatspi.ROLE_TABLE:
                 table = node.queryTable()
                 extra = f" ({table.nRows} x {table.nColumns}, {node.childCount} children)"
+            elif node.getRole() == pyatspi.ROLE_LIST:
+                extra = f" ({node.childCount} entries)"
             print("  " * depth + describe(node) + extra)
         return
 
@@ -91,6 +95,10 @@ def main():
     combos = [n for _, n in nodes if n.getRole() == pyatspi.ROLE_COMBO_BOX]
     if [c.name for c in combos] != ["Object"]:
         fail(f"combo boxes in the tree: {[describe(c) for c in combos]}; expected the picker alone, named 'Object'")
+    lists = [combos[0].getChildAtIndex(i) for i in range(combos[0].childCount)]
+    entries = [n.childCount for n in lists if n is not None and n.getRole() == pyatspi.ROLE_LIST]
+    if entries != [78]:
+        fail(f"the picker's lists hold {entries} entries; expected one list of 78")
     cell = table.getAccessibleAt(tile // 64, tile % 64)
     if cell is None:
         fail(f"no cell at row {tile // 64}, column {tile % 64}")
