@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs the benchmark: start-up and peak
 # memory of the real window and of the bare floor window under an Xvfb of its
-# own, then the per-event costs on the offscreen platform under callgrind.
+# own, then the per-event costs under callgrind and timed, on the offscreen
+# platform and on xcb under that Xvfb with real input.
 # Prints one table. A missed target is printed as MISS; it does not fail.
 #
 #   bench/run.sh [BUILD_DIR] [q9bench options: --runs N, --out DIR]

@@ -71,20 +71,6 @@ QString linkText(const QString &link)
     return length < 0 ? QString() : QFile::decodeName(QByteArray(text, int(length)));
 }
 
-// The plain files under folder and their bytes.
-QMap<QString, QByteArray> plainFilesUnder(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir base(folder);
-    for (const QString &name : namesIn(folder)) {
-        struct stat st;
-        const QString path = base.filePath(name);
-        if (::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            files.insert(name, fileBytes(path));
-    }
-    return files;
-}
-
 class UmaskScope
 {
 public:
@@ -410,7 +396,8 @@ void TestLayoutStore::writeFile()
     struct stat old = {};
     if (existed)
         QCOMPARE(::stat(encoded(file).constData(), &old), 0);
-    QMap<QString, QByteArray> others = plainFilesUnder(root);
+    // Everything else in the folder, to be left as it was.
+    Snapshot others = snapshot(root);
     others.remove(QDir(root).relativeFilePath(file));
 
     setStore(storeCodes());
@@ -449,8 +436,8 @@ void TestLayoutStore::writeFile()
     for (auto it = links.cbegin(); it != links.cend(); ++it)
         QCOMPARE(linkText(it.key()), it.value());
     for (auto it = others.cbegin(); it != others.cend(); ++it) {
-        if (names.contains(it.key()))
-            QVERIFY2(fileBytes(root + u'/' + it.key()) == it.value(), qPrintable(it.key()));
+        if (S_ISREG(it->mode) && names.contains(it.key()))
+            QVERIFY2(Fixtures::readFile(root + u'/' + it.key()) == it->bytes, qPrintable(it.key()));
     }
 }
 
