@@ -25,7 +25,7 @@ class_of() { python3 "$E2E_DIR/scaled.py" class "$1"; }
 # px LOGICAL: the device length of a logical length at the scale, rounded up.
 px() { python3 -c "import math, sys; print(math.ceil($1 * $SCALE))"; }
 
-# read_view NAME: reads the box of the view clear of the picker and the
+# read_view NAME [offset]: reads the box of the view clear of the picker and the
 # scroll bars; sets EDGES_V, EDGES_H (lines "position before after") and
 # OFFSET.
 read_view() {
@@ -41,7 +41,7 @@ read_view() {
     screenshot "scale-$SCALE-$1"
     convert "$SHOTS/scale-$SCALE-$1.png" "rgb:$WORK/shot.rgb"
     local out
-    out=$(python3 "$E2E_DIR/scaled.py" read "$WORK/shot.rgb" "$SCREEN_WIDTH" "$SCALE" "$WX" \
+    out=$(python3 "$E2E_DIR/scaled.py" "${2:-read}" "$WORK/shot.rgb" "$SCREEN_WIDTH" "$SCALE" "$WX" \
         "$BOX_X0" "$BOX_Y0" "$BOX_X1" "$BOX_Y1") ||
         fail_test "the $1 view at scale $SCALE (screenshot $SHOTS/scale-$SCALE-$1.png)"
     EDGES_V=$(sed -n 's/^v //p' <<<"$out")
@@ -103,7 +103,7 @@ for SCALE in ${E2E_SCALES:-1 1.25 1.5 2 3}; do
     }
     for ((try = 0; try < 8; try++)); do
         hslider "$(px 1)"
-        read_view "stepped"
+        read_view stepped offset
         ((OFFSET % 2 == 1)) && break
     done
     ((OFFSET % 2 == 1)) || fail_test "scale $SCALE: the view was never scrolled by an odd number of logical pixels"

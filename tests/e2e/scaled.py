@@ -5,6 +5,7 @@ a scale factor (scale.sh).
                                   checkered middle in a lighter shade
     scaled.py layout FILE         tile i shows class (column % 3) + 3 * (row % 3)
     scaled.py read SHOT.rgb SCREEN_WIDTH SCALE VIEW_LEFT X0 Y0 X1 Y1
+    scaled.py offset ...          the same with the middle row and column only
 
 read looks at the box X0,Y0 - X1,Y1 of the screen, which lies wholly inside
 the grid: every pixel there must show one of the pictures' colours (a pixel of
@@ -64,7 +65,7 @@ def tile_class(index):
     return (index % 64) % 3 + 3 * ((index // 64) % 3)
 
 
-def read(shot, width, scale, view_left, x0, y0, x1, y1):
+def read(shot, width, scale, view_left, x0, y0, x1, y1, whole_box=True):
     data = open(shot, "rb").read()
     classes = {}
     for k, colour in enumerate(BASE):
@@ -77,7 +78,7 @@ def read(shot, width, scale, view_left, x0, y0, x1, y1):
 
     problems = []
     # Every pixel of the box: a seam or a blend shows at once.
-    for y in range(y0, y1):
+    for y in range(y0, y1) if whole_box else ():
         row = data[(y * width + x0) * 3:(y * width + x1) * 3]
         for x in range(x1 - x0):
             if row[x * 3:x * 3 + 3] not in classes:
@@ -160,9 +161,10 @@ def main():
             write_bmp(f"{args[0]}/{name}.bmp", file_colour(index))
     elif command == "layout":
         open(args[0], "wb").write(bytes(CODES[tile_class(i)] for i in range(4096)))
-    elif command == "read":
+    elif command in ("read", "offset"):
         shot, width, scale, view_left, x0, y0, x1, y1 = args
-        read(shot, int(width), float(scale), int(view_left), int(x0), int(y0), int(x1), int(y1))
+        read(shot, int(width), float(scale), int(view_left), int(x0), int(y0), int(x1), int(y1),
+             command == "read")
     elif command == "class":
         print(tile_class(int(args[0])))
     else:
