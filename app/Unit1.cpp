@@ -8,8 +8,10 @@
 #include "LayoutFileDialog.h"
 #include "TitleBarRefresher.h"
 
+#include <AccessibleHiding.h>
 #include <Exception.h>
 #include <ObjectCatalogue.h>
+#include <PickerAccessible.h>
 #include <Picture.h>
 #include <TileGrid.h>
 
@@ -62,6 +64,19 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     for (QComboBox *box : {ComboBox1, ComboBox2})
         box->setItemDelegate(new FixedRowHeightDelegate(13, box));
     FitDropDownToLabels(ComboBox1);
+
+    // Screen readers and the keyboard: the picker gets a name of its own,
+    // the hidden lookup list, which changes on every hover, is kept from
+    // them, and Tab leads from the picker to the grid. A click on the grid
+    // still takes the focus to the scroll area, out of the picker, but the
+    // scroll area is no longer where the focus starts or Tab goes.
+    ComboBox1->setAccessibleName(QStringLiteral("Object"));
+    PickerAccessible::install(ComboBox1);
+    Surface->setAccessibleName(QStringLiteral("Tiles"));
+    HideFromScreenReaders(ComboBox2);
+    ClientArea->setFocusPolicy(Qt::ClickFocus);
+    setTabOrder(ComboBox1, Surface);
+    Surface->setCellDescriber([this](const TileCell *cell) { return TileName(cell); });
 
     // A filter's label is shown as it stands; its last brackets hold the
     // pattern, so the first label keeps its own "(*.bin)".
@@ -175,4 +190,14 @@ void TForm1::TileMouseMove(TileCell *Sender, Qt::MouseButtons, Qt::KeyboardModif
                    QStringLiteral(" - Currently on tile number ") + QString::number(index) +
                    QStringLiteral(", which is object n\u00BA ") + QString::number(code) + u'(' +
                    LookupLabel(ComboBox2, code) + u')');
+}
+
+QString TForm1::TileName(const TileCell *Sender) const
+{
+    const qint16 index = Sender->HelpContext();
+    const int code = Layout[index];
+    const QString label = LookupEntryLabel(ComboBox2, code);
+    const QString name = QStringLiteral("tile ") + QString::number(index) +
+                         QStringLiteral(", object ") + QString::number(code);
+    return label.isEmpty() ? name : name + QStringLiteral(", ") + label;
 }

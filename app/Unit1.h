@@ -47,6 +47,9 @@ public:
     // Names the tile under the pointer and its object in the caption.
     void TileMouseMove(TileCell *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
                        int X, int Y);
+    // What a screen reader calls a tile: what the hover caption says of it,
+    // as in "tile 100, object 37, 25 - Bumper".
+    QString TileName(const TileCell *Sender) const;
 };
 
 // The one main window of the process, set as soon as its construction begins.

@@ -5,7 +5,8 @@
 //       Runs everything below in fresh processes of itself and prints the
 //       table: start-up runs on xcb (they need DISPLAY), then per-event
 //       instruction counts under callgrind on the offscreen platform and the
-//       same events timed without valgrind, then both again on xcb with real
+//       same events timed without valgrind, at Qt's scale 1 and 2, then both
+//       again on xcb with real
 //       input (DISPLAY), then start-up instructions under callgrind on the
 //       offscreen platform. DIR receives the callgrind files and the
 //       children's messages.
@@ -283,12 +284,14 @@ int runAll(int argc, char **argv)
     const std::string valgrind = findInPath("valgrind");
     // command is "events" (offscreen) or "x11events" (xcb); callgrind counts
     // one run of each kind, another run without valgrind is timed.
+    // scale is Qt's scale factor for the runs.
     auto runEventKinds = [&](const char *command, const char *platform, const char *prefix,
-                             const std::vector<EventKind> &kinds) {
+                             const std::vector<EventKind> &kinds, const char *scale = "1") {
         EventFigures result;
         result.run = true;
         const std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
-                                                                {"XDG_RUNTIME_DIR", runtime}};
+                                                                {"XDG_RUNTIME_DIR", runtime},
+                                                                {"QT_SCALE_FACTOR", scale}};
         for (const EventKind &kind : kinds) {
             if (!valgrind.empty() && HaveCallgrind) {
                 const QString outFile = outDir + QStringLiteral("/callgrind.%1%2.out")
@@ -330,6 +333,10 @@ int runAll(int argc, char **argv)
     const EventFigures offscreen =
         runEventKinds("events", "offscreen", "",
                       {{"hover", 1000, 20000}, {"click", 200, 4000}, {"scroll", 100, 2000}});
+    // The same at scale 2, a laptop's screen: every picture at twice its size.
+    const EventFigures scale2 =
+        runEventKinds("events", "offscreen", "scale2-",
+                      {{"hover", 1000, 20000}, {"click", 200, 4000}, {"scroll", 100, 2000}}, "2");
     // Real input goes through the X server and back: fewer events, as each
     // one waits for the server.
     EventFigures x11;
@@ -527,6 +534,23 @@ int runAll(int argc, char **argv)
     }
     std::printf("  (paint/caption: surface paint events and caption changes per event, counted\n"
                 "   inside the regions; hover and click include delivering what they post)\n");
+    std::printf("Per event, offscreen at Qt's scale 2: callgrind instructions / event\n");
+    const struct
+    {
+        const char *kind, *label;
+        double limit;
+    } scale2Targets[] = {{"hover", "hover at scale 2", 50000},
+                         {"click", "click at scale 2", 150000},
+                         {"scroll", "scroll step at scale 2", 1300000}};
+    row("", "instr/event", "wall/event", "paint/caption", "", "target");
+    for (const auto &t : scale2Targets) {
+        const double count = figure(scale2.instructions, t.kind);
+        const bool failed = scale2.ok.count(t.kind) && !scale2.ok.at(t.kind);
+        row(t.label, grouped(count), us(figure(scale2.wallNs, t.kind)),
+            format("%.2f", figure(scale2.paintsPerEvent, t.kind)) + " / " +
+                format("%.2f", figure(scale2.captionsPerEvent, t.kind)),
+            "", "<= " + grouped(t.limit), failed ? "RUN FAILED" : verdict(count, t.limit));
+    }
 
     std::printf(
         "Per event, xcb under Xvfb, real input through the X server (XTest) (information)\n");

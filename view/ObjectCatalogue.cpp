@@ -48,6 +48,11 @@ void FitDropDownToLabels(QComboBox *picker)
     list->setMinimumWidth(rows + scrollBar + 2 * list->frameWidth());
 }
 
+QString LookupEntryLabel(const QComboBox *lookup, int code)
+{
+    return code >= 0 && code < lookup->count() ? lookup->itemText(code) : QString();
+}
+
 PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker) : QObject(picker), m_picker(picker)
 {
     if (QLineEdit *edit = picker->lineEdit())

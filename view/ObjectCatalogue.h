@@ -13,6 +13,10 @@ int PickerIndex(const QComboBox *picker);
 // the entry at that position, changed only when it holds another, and its
 // text is read back. Codes beyond the last entry have the empty label.
 QString LookupLabel(QComboBox *lookup, int code);
+// The same label read from the lookup list's entries, leaving its selection
+// and text alone: for those who must not disturb it, such as a screen reader
+// asking for a tile's name.
+QString LookupEntryLabel(const QComboBox *lookup, int code);
 
 // Shows in the picker's field the label of its selected entry, the object a
 // click places: text typed into the field goes, and the label is shown from

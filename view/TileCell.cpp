@@ -1,9 +1,56 @@
 #include "TileCell.h"
 
 #include "Picture.h"
+#include "TileGeometry.h"
 #include "TileSurface.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QtMath>
+
+namespace {
+
+// The scaled pictures, shared by the cells that show the same picture: a few
+// dozen pictures at one or two scales.
+struct ScaledKey
+{
+    qint64 image;
+    QSize cut;
+    qreal scaleX, scaleY;
+    bool operator==(const ScaledKey &other) const
+    {
+        return image == other.image && cut == other.cut && scaleX == other.scaleX &&
+               scaleY == other.scaleY;
+    }
+};
+
+size_t qHash(const ScaledKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.image, key.cut.width(), key.cut.height(), key.scaleX, key.scaleY);
+}
+
+QImage scaledPicture(const QImage &picture, const QSize &cut, qreal scaleX, qreal scaleY)
+{
+    // Kept to the end of the process, like the pictures themselves.
+    static auto *const cachePointer = new QHash<ScaledKey, QImage>;
+    QHash<ScaledKey, QImage> &cache = *cachePointer;
+    const ScaledKey key{picture.cacheKey(), cut, scaleX, scaleY};
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    // Pictures that are gone leave their entries behind; a picture set is
+    // small, so only a long run of replaced pictures ever fills this.
+    if (cache.size() > 1024)
+        cache.clear();
+    // Whole pixels, never blended, so the picture stays as crisp as at scale 1.
+    const QSize size(qCeil(cut.width() * scaleX - 1e-7), qCeil(cut.height() * scaleY - 1e-7));
+    const QImage scaled = picture.copy(QRect(QPoint(), cut))
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    cache.insert(key, scaled);
+    return scaled;
+}
+
+} // namespace
 
 TileCell::~TileCell()
 {
@@ -54,8 +101,9 @@ void TileCell::setBounds(const QRect &bounds)
 void TileCell::setPicture(const Picture *picture)
 {
     m_picture = picture ? picture->image() : QImage();
+    m_devicePicture = QImage();
     if (m_parent)
-        m_parent->update(m_bounds);
+        m_parent->cellChanged(this);
 }
 
 void TileCell::paint(QPainter &painter) const
@@ -65,6 +113,27 @@ void TileCell::paint(QPainter &painter) const
     const QRect source(0, 0, qMin(m_picture.width(), m_bounds.width()),
                        qMin(m_picture.height(), m_bounds.height()));
     painter.drawImage(m_bounds.topLeft(), m_picture, source);
+}
+
+void TileCell::paintOnDevice(QPainter &painter, const QTransform &toDevice) const
+{
+    if (m_picture.isNull())
+        return;
+    const QSize cut(qMin(m_picture.width(), m_bounds.width()),
+                    qMin(m_picture.height(), m_bounds.height()));
+    if (cut.isEmpty())
+        return;
+    if (m_deviceScaleX != toDevice.m11() || m_deviceScaleY != toDevice.m22() ||
+        m_devicePicture.isNull()) {
+        m_devicePicture = scaledPicture(m_picture, cut, toDevice.m11(), toDevice.m22());
+        m_deviceScaleX = toDevice.m11();
+        m_deviceScaleY = toDevice.m22();
+    }
+    // Where the view has scrolled by a fraction of a device pixel, the cell
+    // owns one device pixel more or less than the scaled picture holds.
+    const QRect target = TileGeometry::deviceRect(QRect(m_bounds.topLeft(), cut), toDevice);
+    painter.drawImage(target.topLeft(), m_devicePicture,
+                      QRect(QPoint(), target.size()) & m_devicePicture.rect());
 }
 
 void TileCell::click()

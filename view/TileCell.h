@@ -7,6 +7,7 @@
 
 class Picture;
 class QPainter;
+class QTransform;
 class TileSurface;
 
 // A picture control without a window of its own: the surface it lies on draws
@@ -50,6 +51,11 @@ public:
     // Draws the picture at its own size from the cell's top-left corner, cut
     // off at the cell's edges.
     void paint(QPainter &painter) const;
+    // The same under a scale: painter draws in device pixels, and toDevice
+    // maps the surface's logical pixels onto them. The cell fills exactly the
+    // device pixels that name it (TileGeometry::deviceRect), with its picture
+    // scaled once for that scale, pixel by pixel, and kept.
+    void paintOnDevice(QPainter &painter, const QTransform &toDevice) const;
 
     // Called by the surface for the pointer events over the cell.
     void click();
@@ -63,6 +69,9 @@ private:
     QRect m_bounds{0, 0, 0, 0};
     qint16 m_helpContext = 0;
     QImage m_picture;
+    // The picture at the scale it was last drawn at.
+    mutable QImage m_devicePicture;
+    mutable qreal m_deviceScaleX = 0, m_deviceScaleY = 0;
     ClickHandler m_onClick;
     MouseMoveHandler m_onMouseMove;
 };

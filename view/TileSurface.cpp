@@ -2,11 +2,17 @@
 
 #include "TileCell.h"
 #include "TileGeometry.h"
+#include "TileTableAccessible.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QtMath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -21,6 +27,12 @@ TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
     setBackgroundRole(QPalette::Window);
     // Moves without a button held name the tile under the pointer.
     setMouseTracking(true);
+    // Tab only: a click of the mouse leaves the focus where it was, as it
+    // always did.
+    setFocusPolicy(Qt::TabFocus);
+    static const bool factoryInstalled =
+        (QAccessible::installFactory(&TileTableAccessible::create), true);
+    Q_UNUSED(factoryInstalled);
 }
 
 TileSurface::~TileSurface()
@@ -50,6 +62,20 @@ TileCell *TileSurface::cellAt(const QPoint &pos) const
     return nullptr;
 }
 
+TileCell *TileSurface::tileCell(int index) const
+{
+    if (index < 0 || index >= TileGeometry::Columns * TileGeometry::Rows)
+        return nullptr;
+    const QRect rect = TileGeometry::tileRect(index);
+    TileCell *cell = cellAt(rect.center());
+    return cell && cell->bounds().topLeft() == rect.topLeft() ? cell : nullptr;
+}
+
+QString TileSurface::describeCell(const TileCell *cell) const
+{
+    return cell && m_describer ? m_describer(cell) : QString();
+}
+
 bool TileSurface::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish)
@@ -59,34 +85,73 @@ bool TileSurface::event(QEvent *event)
 
 void TileSurface::paintEvent(QPaintEvent *event)
 {
-    if (m_cells.empty())
-        return;
-    if (m_indexDirty)
-        rebuildIndex();
-    const QRect exposed = event->rect();
-    const int firstColumn = std::max(0, exposed.left() / BucketSize);
-    const int firstRow = std::max(0, exposed.top() / BucketSize);
-    const int lastColumn = std::min(m_bucketColumns - 1, exposed.right() / BucketSize);
-    const int lastRow = std::min(m_bucketRows - 1, exposed.bottom() / BucketSize);
     QPainter painter(this);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QRect bucketRect(column * BucketSize, row * BucketSize, BucketSize, BucketSize);
-            for (const TileCell *cell :
-                 m_buckets[static_cast<std::size_t>(row * m_bucketColumns + column)]) {
-                // A cell that spans several buckets is painted from the first
-                // of them that the exposed area meets.
-                const QRect visible = cell->bounds() & exposed;
-                if (bucketRect.contains(visible.topLeft()))
-                    cell->paint(painter);
+    const QTransform toDevice = painter.deviceTransform();
+    // Under a scale the cells are drawn in device pixels, each on the pixels
+    // that name it, and the rounding of the exposed area may reach a pixel
+    // beyond it.
+    const bool scaled = toDevice.type() == QTransform::TxScale;
+    QRect exposed = event->rect();
+    if (scaled) {
+        exposed.adjust(-1, -1, 1, 1);
+        painter.setWorldTransform(toDevice.inverted());
+    }
+    if (!m_cells.empty()) {
+        if (m_indexDirty)
+            rebuildIndex();
+        const int firstColumn = std::max(0, exposed.left() / BucketSize);
+        const int firstRow = std::max(0, exposed.top() / BucketSize);
+        const int lastColumn = std::min(m_bucketColumns - 1, exposed.right() / BucketSize);
+        const int lastRow = std::min(m_bucketRows - 1, exposed.bottom() / BucketSize);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const QRect bucketRect(column * BucketSize, row * BucketSize, BucketSize,
+                                       BucketSize);
+                for (const TileCell *cell :
+                     m_buckets[static_cast<std::size_t>(row * m_bucketColumns + column)]) {
+                    // A cell that spans several buckets is painted from the
+                    // first of them that the exposed area meets.
+                    const QRect visible = cell->bounds() & exposed;
+                    if (!bucketRect.contains(visible.topLeft()))
+                        continue;
+                    if (scaled)
+                        cell->paintOnDevice(painter, toDevice);
+                    else
+                        cell->paint(painter);
+                }
             }
         }
     }
+    if (hasFocus()) {
+        if (!scaled)
+            painter.setWorldTransform(toDevice.inverted());
+        paintCursorFrame(painter, toDevice);
+    }
+}
+
+void TileSurface::paintCursorFrame(QPainter &painter, const QTransform &toDevice) const
+{
+    // Two rings inside the cursor's tile, whole device pixels wide, so that
+    // the frame reads on dark and light pictures alike and stays sharp at
+    // any scale: two logical pixels of the highlight, one of its text colour.
+    const QRect tile = TileGeometry::deviceRect(TileGeometry::tileRect(m_cursor), toDevice);
+    const int outer = std::max(1, qRound(2 * toDevice.m11()));
+    const int inner = std::max(1, qRound(toDevice.m11()));
+    auto ring = [&painter](const QRect &rect, int width, const QColor &colour) {
+        painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
+        painter.fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width),
+                         colour);
+        painter.fillRect(QRect(rect.left(), rect.top(), width, rect.height()), colour);
+        painter.fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
+    };
+    ring(tile, outer, palette().color(QPalette::Highlight));
+    ring(tile.adjusted(outer, outer, -outer, -outer), inner,
+         palette().color(QPalette::HighlightedText));
 }
 
 void TileSurface::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = pointerPixel(event);
     if (TileCell *cell = cellForPointer(pos))
         cell->mouseMove(event->buttons(), event->modifiers(), pos - cell->bounds().topLeft());
 }
@@ -94,7 +159,7 @@ void TileSurface::mouseMoveEvent(QMouseEvent *event)
 void TileSurface::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        m_pressed = cellForPointer(event->position().toPoint());
+        m_pressed = cellForPointer(pointerPixel(event));
 }
 
 void TileSurface::mouseReleaseEvent(QMouseEvent *event)
@@ -104,8 +169,122 @@ void TileSurface::mouseReleaseEvent(QMouseEvent *event)
     // A click is a press and a release of the left button over one cell.
     TileCell *const pressed = m_pressed;
     m_pressed = nullptr;
-    if (pressed && cellForPointer(event->position().toPoint()) == pressed)
+    if (pressed && cellForPointer(pointerPixel(event)) == pressed)
         pressed->click();
+}
+
+QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
+{
+    // Qt hands a widget the pointer position rounded to whole logical pixels
+    // (under a scale of 2 the device pixel at 23.5 comes as 24, a pixel of
+    // the next tile); the window's own position of the event is exact. An
+    // event made by hand has no window position of its own, and it is no
+    // more than rounding away from the widget's. Where the window's position
+    // is whole (always without a scale) the two are the same.
+    const QPointF scene = event->scenePosition();
+    if (scene.x() == std::floor(scene.x()) && scene.y() == std::floor(scene.y()))
+        return TileGeometry::pixelAt(event->position());
+    const QPointF exact = scene - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF rounding = exact - event->position();
+    if (qAbs(rounding.x()) < 1 && qAbs(rounding.y()) < 1)
+        return TileGeometry::pixelAt(exact);
+    return TileGeometry::pixelAt(event->position());
+}
+
+void TileSurface::keyPressEvent(QKeyEvent *event)
+{
+    using namespace TileGeometry;
+    const int row = m_cursor / Columns, column = m_cursor % Columns;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    int target = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        target = m_cursor - (column > 0 ? 1 : 0);
+        break;
+    case Qt::Key_Right:
+        target = m_cursor + (column < Columns - 1 ? 1 : 0);
+        break;
+    case Qt::Key_Up:
+        target = row > 0 ? m_cursor - Columns : m_cursor;
+        break;
+    case Qt::Key_Down:
+        target = row < Rows - 1 ? m_cursor + Columns : m_cursor;
+        break;
+    case Qt::Key_Home:
+        target = control ? 0 : row * Columns;
+        break;
+    case Qt::Key_End:
+        target = control ? Columns * Rows - 1 : row * Columns + Columns - 1;
+        break;
+    case Qt::Key_PageUp:
+        target = std::max(0, row - rowsInView()) * Columns + column;
+        break;
+    case Qt::Key_PageDown:
+        target = std::min(Rows - 1, row + rowsInView()) * Columns + column;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (TileCell *cell = tileCell(m_cursor))
+            cell->click();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    setTileCursor(target, event->modifiers());
+}
+
+void TileSurface::setTileCursor(int index, Qt::KeyboardModifiers modifiers)
+{
+    using namespace TileGeometry;
+    index = std::clamp(index, 0, Columns * Rows - 1);
+    const QRect rect = tileRect(index);
+    if (index != m_cursor) {
+        if (hasFocus())
+            updateArea(tileRect(m_cursor));
+        m_cursor = index;
+        if (hasFocus())
+            updateArea(rect);
+    }
+    // The scroll area that shows the surface brings the tile into view.
+    QWidget *viewport = parentWidget();
+    if (auto *area = qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
+        area && area->widget() == this)
+        area->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + 1,
+                            rect.height() / 2 + 1);
+    TileCell *cell = tileCell(index);
+    if (cell)
+        cell->mouseMove(Qt::NoButton, modifiers, rect.center() - cell->bounds().topLeft());
+    if (hasFocus())
+        TileTableAccessible::cursorMoved(this, index);
+}
+
+int TileSurface::rowsInView() const
+{
+    const int height = visibleRegion().boundingRect().height();
+    return std::max(1, height / TileGeometry::TileSize);
+}
+
+QVariant TileSurface::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return TileGeometry::tileRect(m_cursor);
+    return QWidget::inputMethodQuery(query);
+}
+
+void TileSurface::focusInEvent(QFocusEvent *event)
+{
+    updateArea(TileGeometry::tileRect(m_cursor));
+    QWidget::focusInEvent(event);
+}
+
+void TileSurface::focusOutEvent(QFocusEvent *event)
+{
+    updateArea(TileGeometry::tileRect(m_cursor));
+    QWidget::focusOutEvent(event);
 }
 
 void TileSurface::addCell(TileCell *cell)
@@ -120,22 +299,41 @@ void TileSurface::removeCell(TileCell *cell)
     if (m_pressed == cell)
         m_pressed = nullptr;
     m_indexDirty = true;
-    update(cell->bounds());
+    updateArea(cell->bounds());
+    TileTableAccessible::cellChanged(this, cell);
 }
 
 void TileSurface::cellMoved(TileCell *cell, const QRect &oldBounds)
 {
     m_indexDirty = true;
     if (oldBounds.isValid())
-        update(oldBounds);
+        updateArea(oldBounds);
     const QRect bounds = cell->bounds();
     if (bounds.isValid()) {
-        update(bounds);
+        updateArea(bounds);
         if (!m_cellExtent.contains(bounds)) {
             m_cellExtent |= bounds;
             updateExtent();
         }
     }
+}
+
+void TileSurface::cellChanged(TileCell *cell)
+{
+    updateArea(cell->bounds());
+    TileTableAccessible::cellChanged(this, cell);
+}
+
+void TileSurface::updateArea(const QRect &rect)
+{
+    // Nothing to repaint before the surface is shown, as while the grid is
+    // built.
+    if (!isVisible())
+        return;
+    if (devicePixelRatio() == 1.0)
+        update(rect);
+    else
+        update(rect.adjusted(-1, -1, 1, 1));
 }
 
 TileCell *TileSurface::cellForPointer(const QPoint &pos) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class TileCell;
@@ -11,11 +12,23 @@ class TileCell;
 // window of their own. Real child widgets (the picker) lie above the cells.
 // Its size follows what lies on it, so the scroll area around it shows a
 // scroll bar wherever the cells or child widgets reach beyond the view.
+//
+// The keyboard reaches the cells through a tile cursor: Tab gives the surface
+// the focus, a frame shows the cursor's tile while it has it, the arrows,
+// Home, End, Page Up and Page Down move the cursor (with Ctrl, Home and End go
+// to the corners), and Space or Return clicks the cursor's cell. A move of
+// the cursor is a pointer move over its cell for the cell's handler. A click
+// of the mouse neither moves the cursor nor takes the focus.
+//
+// For screen readers the surface is a table of the grid's tiles, each cell
+// named by the describer and pressed as a click presses it.
 class TileSurface : public QWidget
 {
     Q_OBJECT
 
 public:
+    using CellDescriber = std::function<QString(const TileCell *cell)>;
+
     explicit TileSurface(QWidget *parent = nullptr);
     // Destroys the cells that lie on the surface.
     ~TileSurface() override;
@@ -24,6 +37,18 @@ public:
     const std::vector<TileCell *> &cells() const { return m_cells; }
     // The topmost cell whose bounds hold pos, or null.
     TileCell *cellAt(const QPoint &pos) const;
+    // The cell at the place of tile index (0 to 4095), or null.
+    TileCell *tileCell(int index) const;
+
+    // The tile index of the keyboard cursor, 0 at first.
+    int tileCursor() const { return m_cursor; }
+    // Moves the cursor to index (clamped to the grid), scrolls it into view
+    // and hands its cell a pointer move.
+    void setTileCursor(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // What a screen reader calls a cell.
+    void setCellDescriber(CellDescriber describer) { m_describer = std::move(describer); }
+    QString describeCell(const TileCell *cell) const;
 
 protected:
     bool event(QEvent *event) override;
@@ -31,6 +56,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    // The cursor's tile, which the scroll area brings into view when Tab
+    // gives the surface the focus.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     friend class TileCell;
@@ -38,12 +69,21 @@ private:
     void addCell(TileCell *cell);
     void removeCell(TileCell *cell);
     void cellMoved(TileCell *cell, const QRect &oldBounds);
+    void cellChanged(TileCell *cell);
 
     // The cell that a pointer event at pos is for: none where a child widget
     // lies above the cells.
     TileCell *cellForPointer(const QPoint &pos) const;
+    // The logical pixel under the pointer at a mouse event.
+    QPoint pointerPixel(const QMouseEvent *event) const;
     void rebuildIndex() const;
     void updateExtent();
+    // Repaints rect, and under a fractional scale the device pixels around it
+    // that Qt's rounding of it may leave out.
+    void updateArea(const QRect &rect);
+    void paintCursorFrame(QPainter &painter, const QTransform &toDevice) const;
+    // The number of tile rows in view, for Page Up and Page Down.
+    int rowsInView() const;
 
     std::vector<TileCell *> m_cells;
     // The cells by square buckets of one tile, so that an event or a paint
@@ -54,4 +94,6 @@ private:
     mutable bool m_indexDirty = false;
     QRect m_cellExtent;
     TileCell *m_pressed = nullptr;
+    int m_cursor = 0;
+    CellDescriber m_describer;
 };

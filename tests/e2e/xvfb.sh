@@ -5,6 +5,7 @@
 #   xvfb_start   starts it and exports DISPLAY
 #   xvfb_stop    stops it (XVFB_PID); the caller's own exit handler calls it,
 #                set before xvfb_start, so that nothing has to set it again
+#   XVFB_SCREEN  the screen, 1280x1024x24 unless set
 
 xvfb_start() {
     local number_file number
@@ -13,7 +14,7 @@ xvfb_start() {
     # accepts connections: two tests starting at once cannot end up sharing
     # one server, as they could when each probed the lock files first.
     # -noreset: no server reset (and its cost) each time a client leaves.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -noreset -nolisten tcp \
         3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 200); do

@@ -1,0 +1,512 @@
+// The tile surface beyond the mouse: device pixels under a scale, the
+// keyboard cursor with its focus frame, and what screen readers get of the
+// tiles, on the real window.
+
+#include <Fixtures.h>
+#include <Layout.h>
+#include <ModalDriver.h>
+#include <ObjectCatalogue.h>
+#include <Picture.h>
+#include <TileCell.h>
+#include <TileGeometry.h>
+#include <TileSurface.h>
+#include <Unit1.h>
+#include <WindowTest.h>
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTransform>
+#include <QtMath>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using namespace Fixtures;
+using namespace TileGeometry;
+
+namespace {
+
+// Every code on some tile; tile 100 holds the bumper and tile 201 glass.
+QByteArray fixtureLayout()
+{
+    QByteArray bytes(LayoutSize, '\0');
+    for (int i = 0; i < LayoutSize; ++i)
+        bytes[i] = char(i % 256);
+    bytes[100] = char(0x25);
+    bytes[201] = char(0x4A);
+    bytes[202] = char(0x4B);
+    return bytes;
+}
+
+const QRegularExpression CaptionPattern(QString::fromUtf8(
+    "^Varnik's Q9 Special Stage Editor - Currently on tile number (\\d+), which is object nº "
+    "(\\d+)\\((.*)\\)$"));
+
+// The tile that the caption names, or -1.
+int captionTile(const QString &caption)
+{
+    const QRegularExpressionMatch match = CaptionPattern.match(caption);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class TestTileSurface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void devicePixels_data();
+    void devicePixels();
+    void pointerBetweenPixels_data();
+    void pointerBetweenPixels();
+
+    void focusOrder();
+    void mouseLeavesCursorAlone();
+    void cursorKeys_data();
+    void cursorKeys();
+    void placeByKey_data();
+    void placeByKey();
+    void viewFollowsCursor();
+    void focusFrame();
+
+    void accessibleTable();
+    void cellNamesSayWhatCaptionSays();
+    void pressAction();
+    void lookupListUnreachable();
+
+private:
+    bool openWindow();
+    void moveOnSurface(const QPoint &pos);
+
+    std::optional<ModalDriver::ModalGuard> m_guard;
+    std::unique_ptr<WindowTest::LayoutWindow> m_window;
+    TForm1 *m_form = nullptr;
+};
+
+void TestTileSurface::initTestCase()
+{
+    WindowTest::initWindowTests();
+}
+
+void TestTileSurface::init()
+{
+    WindowTest::beginCase(m_guard);
+}
+
+void TestTileSurface::cleanup()
+{
+    m_form = nullptr;
+    m_window.reset();
+    WindowTest::endCase(m_guard);
+}
+
+bool TestTileSurface::openWindow()
+{
+    m_window = std::make_unique<WindowTest::LayoutWindow>();
+    if (!m_window->openOn(QStringLiteral("surface.bin"), fixtureLayout(), true)) {
+        qWarning("%s", qPrintable(m_window->failure()));
+        return false;
+    }
+    m_form = m_window->form.get();
+    m_form->activateWindow();
+    return QTest::qWaitForWindowActive(m_form);
+}
+
+void TestTileSurface::moveOnSurface(const QPoint &pos)
+{
+    QMouseEvent event(QEvent::MouseMove, pos, m_form->Surface->mapToGlobal(pos), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_form->Surface, &event);
+}
+
+void TestTileSurface::devicePixels_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("offset");
+    QTest::newRow("scale 1") << 1.0 << 18.0;
+    QTest::newRow("scale 1.25") << 1.25 << 22.5;
+    QTest::newRow("scale 1.25, scrolled by 1") << 1.25 << 1.25;
+    QTest::newRow("scale 1.5") << 1.5 << 27.0;
+    QTest::newRow("scale 1.5, scrolled by an odd number") << 1.5 << -34.5;
+    QTest::newRow("scale 2") << 2.0 << 36.0;
+    QTest::newRow("scale 2, scrolled") << 2.0 << -46.0;
+    QTest::newRow("scale 3") << 3.0 << 54.0;
+    QTest::newRow("scale 1.1, tiles of 26 and 27 pixels") << 1.1 << 19.8;
+    QTest::newRow("scale 1.75") << 1.75 << -12.25;
+}
+
+// Each tile owns the device pixels whose pointer position names it, one tile
+// after the other with no pixel between them or shared.
+void TestTileSurface::devicePixels()
+{
+    QFETCH(qreal, scale);
+    QFETCH(qreal, offset);
+    const QTransform toDevice =
+        QTransform::fromScale(scale, scale) * QTransform::fromTranslate(offset, offset);
+    int expectedStart = deviceRect(tileRect(0), toDevice).left();
+    for (int column = 0; column < 20; ++column) {
+        const QRect rect = deviceRect(tileRect(column), toDevice);
+        QCOMPARE(rect.left(), expectedStart);
+        QCOMPARE(rect.top(), deviceRect(tileRect(0), toDevice).top());
+        const qreal exactWidth = TileSize * scale;
+        QVERIFY2(qAbs(rect.width() - exactWidth) < 1, qPrintable(QString::number(rect.width())));
+        if (qFuzzyCompare(exactWidth, qRound(exactWidth)))
+            QCOMPARE(rect.width(), qRound(exactWidth));
+        for (int x = rect.left() - 1; x <= rect.right() + 1; ++x) {
+            // The pointer's position at a device pixel, as the window has it.
+            const int logical = pixelAt(QPointF((x - offset) / scale, 0)).x();
+            const bool inside = x >= rect.left() && x <= rect.right();
+            const int named = logical < 0 ? -1 : logical / TileSize;
+            QVERIFY2(
+                (named == column) == inside,
+                qPrintable(
+                    QStringLiteral("device pixel %1 names logical pixel %2").arg(x).arg(logical)));
+        }
+        expectedStart = rect.right() + 1;
+    }
+    // Rows the same way.
+    const QRect row1 = deviceRect(tileRect(Columns), toDevice);
+    QCOMPARE(row1.top(), deviceRect(tileRect(0), toDevice).bottom() + 1);
+}
+
+void TestTileSurface::pointerBetweenPixels_data()
+{
+    // Where Qt rounds the widget's position to whole logical pixels, the
+    // window's position of the event keeps the fraction: under a scale of 2
+    // the last device column of tile 201 lies at 239.5.
+    QTest::addColumn<qreal>("x");
+    QTest::addColumn<int>("tile");
+    QTest::newRow("last device column of tile 201") << 239.5 << 201;
+    QTest::newRow("its last at scale 4") << 239.75 << 201;
+    QTest::newRow("first of tile 202") << 240.0 << 202;
+    QTest::newRow("second of tile 202") << 240.5 << 202;
+    QTest::newRow("first of tile 201") << 216.0 << 201;
+    QTest::newRow("last of tile 200") << 215.5 << 200;
+}
+
+void TestTileSurface::pointerBetweenPixels()
+{
+    QFETCH(qreal, x);
+    QFETCH(int, tile);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    const QByteArray before = store();
+    const QPointF exact(x, 3 * TileSize + 12.5);
+    const QPointF rounded = exact.toPoint();
+    const QPointF scene = exact + QPointF(surface->mapTo(m_form, QPoint(0, 0)));
+    for (const QEvent::Type type :
+         {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, rounded, scene, surface->mapToGlobal(rounded),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(surface, &event);
+        if (type == QEvent::MouseMove)
+            QCOMPARE(captionTile(m_form->windowTitle()), tile);
+    }
+    QByteArray expected = before;
+    expected[tile] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
+}
+
+void TestTileSurface::focusOrder()
+{
+    QVERIFY(openWindow());
+    // The focus starts in the picker, and Tab takes it to the grid and back.
+    QTRY_VERIFY(m_form->ComboBox1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(m_form->Surface->hasFocus());
+    QTest::keyClick(m_form->Surface, Qt::Key_Tab);
+    QTRY_VERIFY(m_form->ComboBox1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTRY_VERIFY(m_form->Surface->hasFocus());
+}
+
+// A click takes the focus out of the picker, as it always did, without giving
+// it to the grid or moving its cursor; the caption stays as a click leaves it.
+void TestTileSurface::mouseLeavesCursorAlone()
+{
+    QVERIFY(openWindow());
+    QTRY_VERIFY(m_form->ComboBox1->hasFocus());
+    const QString caption = m_form->windowTitle();
+    QTest::mouseClick(m_form->Surface, Qt::LeftButton, Qt::NoModifier,
+                      tileRect(5 * Columns + 7).center());
+    QCOMPARE(Layout[5 * Columns + 7], 0);
+    QVERIFY(!m_form->ComboBox1->hasFocus());
+    QVERIFY(!m_form->Surface->hasFocus());
+    QCOMPARE(m_form->Surface->tileCursor(), 0);
+    QCOMPARE(m_form->windowTitle(), caption);
+}
+
+void TestTileSurface::cursorKeys_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("keys"); // a key, or Ctrl with Key_Home or Key_End as negatives
+    QTest::addColumn<int>("expected");
+    const int home = Qt::Key_Home, end = Qt::Key_End;
+    QTest::newRow("Right") << 0 << QList<int>{Qt::Key_Right} << 1;
+    QTest::newRow("Left at the left edge") << 64 << QList<int>{Qt::Key_Left} << 64;
+    QTest::newRow("Right at the right edge") << 127 << QList<int>{Qt::Key_Right} << 127;
+    QTest::newRow("Up at the top") << 5 << QList<int>{Qt::Key_Up} << 5;
+    QTest::newRow("Down at the bottom") << 4090 << QList<int>{Qt::Key_Down} << 4090;
+    QTest::newRow("Down, Down, Left")
+        << 10 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Left} << 137;
+    QTest::newRow("Home: the row's start") << 130 << QList<int>{home} << 128;
+    QTest::newRow("End: the row's end") << 130 << QList<int>{end} << 191;
+    QTest::newRow("Ctrl+End: the last tile") << 130 << QList<int>{-end} << 4095;
+    QTest::newRow("Ctrl+Home: the first tile") << 4000 << QList<int>{-home} << 0;
+    QTest::newRow("Page Down at the bottom rows")
+        << 4000 << QList<int>{Qt::Key_PageDown} << 4032 + 4000 % 64;
+    QTest::newRow("Page Up at the top rows") << 70 << QList<int>{Qt::Key_PageUp} << 6;
+}
+
+void TestTileSurface::cursorKeys()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, expected);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    surface->setTileCursor(start);
+    for (const int key : keys) {
+        if (key < 0)
+            QTest::keyClick(surface, Qt::Key(-key), Qt::ControlModifier);
+        else
+            QTest::keyClick(surface, Qt::Key(key));
+    }
+    QCOMPARE(surface->tileCursor(), expected);
+    // The move names the cursor's tile as a hover does.
+    QString hovered;
+    {
+        const QString moved = m_form->windowTitle();
+        moveOnSurface(tileRect(expected).center());
+        hovered = m_form->windowTitle();
+        QCOMPARE(moved, hovered);
+    }
+    QCOMPARE(captionTile(hovered), expected);
+}
+
+void TestTileSurface::placeByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// The key places the picker's object on the cursor's tile as a click does:
+// one byte, one picture, and the caption left alone.
+void TestTileSurface::placeByKey()
+{
+    QFETCH(int, key);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    surface->setTileCursor(300);
+    const QString caption = m_form->windowTitle();
+    const QByteArray before = store();
+    QTest::keyClick(surface, Qt::Key(key));
+    QByteArray expected = before;
+    expected[300] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
+    QCOMPARE(m_form->Tiles[300]->picture().cacheKey(),
+             m_form->TilePictures[0x3A]->image().cacheKey());
+    QCOMPARE(m_form->windowTitle(), caption);
+}
+
+void TestTileSurface::viewFollowsCursor()
+{
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    auto inView = [surface](int tile) {
+        return surface->visibleRegion().boundingRect().contains(tileRect(tile));
+    };
+    QVERIFY(!inView(4095));
+    QTest::keyClick(surface, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(inView(4095));
+    QTest::keyClick(surface, Qt::Key_Home);
+    QVERIFY(inView(4032));
+    QTest::keyClick(surface, Qt::Key_PageUp);
+    QVERIFY(inView(surface->tileCursor()));
+    QTest::keyClick(surface, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(inView(0));
+    QVERIFY(!inView(4032));
+}
+
+// The frame lies inside the cursor's tile while the grid has the focus, and
+// goes with the focus.
+void TestTileSurface::focusFrame()
+{
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    const QColor highlight = surface->palette().color(QPalette::Highlight);
+    const int tile = 3 * Columns + 10;
+    const QPoint edge = tileRect(tile).topLeft() + QPoint(0, 12);
+    const QPoint inside = tileRect(tile).topLeft() + QPoint(2, 12);
+    surface->setTileCursor(tile);
+    const QImage unfocused = surface->grab().toImage();
+    QVERIFY(unfocused.pixelColor(edge) != highlight);
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    const QImage focused = surface->grab().toImage();
+    QCOMPARE(focused.pixelColor(edge), highlight);
+    QCOMPARE(focused.pixelColor(inside), surface->palette().color(QPalette::HighlightedText));
+    // Nothing of it beyond the tile.
+    QCOMPARE(focused.pixelColor(edge - QPoint(1, 0)), unfocused.pixelColor(edge - QPoint(1, 0)));
+    m_form->ComboBox1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!surface->hasFocus());
+    // The tile as it was (the picker, which lies on the surface too, shows
+    // its own focus).
+    const QRect around = tileRect(tile).adjusted(-1, -1, 1, 1);
+    QCOMPARE(surface->grab().toImage().copy(around), unfocused.copy(around));
+}
+
+void TestTileSurface::accessibleTable()
+{
+    QVERIFY(openWindow());
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(m_form->Surface);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tiles"));
+    QAccessibleTableInterface *grid = table->tableInterface();
+    QVERIFY(grid);
+    QCOMPARE(grid->rowCount(), 64);
+    QCOMPARE(grid->columnCount(), 64);
+    // The picker, then the cells; the hidden lookup list is not there.
+    QCOMPARE(table->childCount(), 1 + 4096);
+    QAccessibleInterface *picker = table->child(0);
+    QVERIFY(picker);
+    QCOMPARE(picker->object(), m_form->ComboBox1);
+    QCOMPARE(picker->role(), QAccessible::ComboBox);
+    QCOMPARE(picker->text(QAccessible::Name), QStringLiteral("Object"));
+    QCOMPARE(picker->text(QAccessible::Value), QStringLiteral("0 - Empty Tile"));
+    for (const int tile : {0, 100, 4095}) {
+        QAccessibleInterface *cell = grid->cellAt(tile / 64, tile % 64);
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(table->indexOfChild(cell), 1 + tile);
+        QCOMPARE(table->child(1 + tile), cell);
+        QCOMPARE(cell->parent(), table);
+        QAccessibleTableCellInterface *place = cell->tableCellInterface();
+        QVERIFY(place);
+        QCOMPARE(place->rowIndex(), tile / 64);
+        QCOMPARE(place->columnIndex(), tile % 64);
+        QCOMPARE(cell->rect(), QRect(m_form->Surface->mapToGlobal(tileRect(tile).topLeft()),
+                                     tileRect(tile).size()));
+    }
+    QCOMPARE(grid->cellAt(64, 0), nullptr);
+    QCOMPARE(grid->cellAt(0, -1), nullptr);
+    // The cursor's cell has the focus while the grid has it.
+    m_form->Surface->setTileCursor(100);
+    QVERIFY(!grid->cellAt(1, 36)->state().focused);
+    m_form->Surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(m_form->Surface->hasFocus());
+    QCOMPARE(table->focusChild(), grid->cellAt(1, 36));
+    QVERIFY(grid->cellAt(1, 36)->state().focused);
+}
+
+// Every cell's name holds what the caption says of its tile, from the same
+// lookup list, which the names leave as the last hover set it.
+void TestTileSurface::cellNamesSayWhatCaptionSays()
+{
+    QVERIFY(openWindow());
+    QAccessibleTableInterface *grid =
+        QAccessible::queryAccessibleInterface(m_form->Surface)->tableInterface();
+    QCOMPARE(grid->cellAt(1, 36)->text(QAccessible::Name),
+             QStringLiteral("tile 100, object 37, 25 - Bumper"));
+    QCOMPARE(grid->cellAt(0, 0)->text(QAccessible::Name),
+             QStringLiteral("tile 0, object 0, 0 - Empty Tile"));
+    // No label, no label's part.
+    QCOMPARE(grid->cellAt(1, 14)->text(QAccessible::Name), QStringLiteral("tile 78, object 78"));
+    for (int tile = 0; tile < LayoutSize; ++tile) {
+        // A point of the tile that the picker does not cover.
+        const QRect rect = tileRect(tile);
+        QPoint point = rect.center();
+        for (const QPoint &other : {rect.topLeft() + QPoint(1, 1), rect.bottomRight()}) {
+            if (m_form->Surface->childAt(point))
+                point = other;
+        }
+        QVERIFY(!m_form->Surface->childAt(point));
+        moveOnSurface(point);
+        QCOMPARE(captionTile(m_form->windowTitle()), tile);
+        const QRegularExpressionMatch caption = CaptionPattern.match(m_form->windowTitle());
+        QVERIFY(caption.hasMatch());
+        const int lookupIndex = m_form->ComboBox2->currentIndex();
+        QString expected =
+            QStringLiteral("tile %1, object %2").arg(caption.captured(1), caption.captured(2));
+        if (!caption.captured(3).isEmpty())
+            expected += QStringLiteral(", ") + caption.captured(3);
+        QCOMPARE(grid->cellAt(tile / 64, tile % 64)->text(QAccessible::Name), expected);
+        QCOMPARE(m_form->ComboBox2->currentIndex(), lookupIndex);
+    }
+}
+
+// The press action is the click: one byte, one picture, the caption as it
+// was, and the cell's name follows the new object.
+void TestTileSurface::pressAction()
+{
+    QVERIFY(openWindow());
+    QAccessibleTableInterface *grid =
+        QAccessible::queryAccessibleInterface(m_form->Surface)->tableInterface();
+    QAccessibleInterface *cell = grid->cellAt(3, 9);
+    QAccessibleActionInterface *actions = cell->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    moveOnSurface(tileRect(50).center());
+    const QString caption = m_form->windowTitle();
+    const QByteArray before = store();
+    QCOMPARE(cell->text(QAccessible::Name),
+             QStringLiteral("tile 201, object 74, 4A - Glass (4 hits)"));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QByteArray expected = before;
+    expected[201] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
+    QCOMPARE(m_form->Tiles[201]->picture().cacheKey(),
+             m_form->TilePictures[0x3A]->image().cacheKey());
+    QCOMPARE(m_form->windowTitle(), caption);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("tile 201, object 58, 3A - Ring"));
+    // Other actions do nothing.
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(difference(store(), expected), QByteArray());
+}
+
+void TestTileSurface::lookupListUnreachable()
+{
+    QVERIFY(openWindow());
+    QComboBox *lookup = m_form->ComboBox2;
+    QList<QObject *> objects = lookup->findChildren<QObject *>();
+    objects.prepend(lookup);
+    for (QObject *object : std::as_const(objects)) {
+        if (!object->isWidgetType())
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+        QVERIFY(iface);
+        QVERIFY2(!iface->isValid(), object->metaObject()->className());
+    }
+    // What the lookup list names stays as it was for the caption.
+    moveOnSurface(tileRect(100).center());
+    QCOMPARE(lookup->currentText(), QStringLiteral("25 - Bumper"));
+    for (int code = 0; code < 256; ++code)
+        QCOMPARE(LookupEntryLabel(lookup, code), LookupLabel(lookup, code));
+}
+
+QTEST_MAIN(TestTileSurface)
+#include "tst_tilesurface.moc"

@@ -1,0 +1,103 @@
+#include "TileCellAccessible.h"
+
+#include "TileCell.h"
+#include "TileGeometry.h"
+#include "TileSurface.h"
+
+#include <QWidget>
+#include <QWindow>
+
+TileCellAccessible::TileCellAccessible(TileSurface *surface, int index)
+    : m_surface(surface), m_index(index)
+{}
+
+TileCell *TileCellAccessible::cell() const
+{
+    return m_surface ? m_surface->tileCell(m_index) : nullptr;
+}
+
+bool TileCellAccessible::isValid() const
+{
+    return cell() != nullptr;
+}
+
+QWindow *TileCellAccessible::window() const
+{
+    return m_surface ? m_surface->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface *TileCellAccessible::parent() const
+{
+    return m_surface ? QAccessible::queryAccessibleInterface(m_surface.data()) : nullptr;
+}
+
+QString TileCellAccessible::text(QAccessible::Text t) const
+{
+    if (t != QAccessible::Name || !m_surface)
+        return QString();
+    return m_surface->describeCell(cell());
+}
+
+QRect TileCellAccessible::rect() const
+{
+    const TileCell *tile = cell();
+    if (!tile)
+        return QRect();
+    const QRect bounds = tile->bounds();
+    return QRect(m_surface->mapToGlobal(bounds.topLeft()), bounds.size());
+}
+
+QAccessible::State TileCellAccessible::state() const
+{
+    QAccessible::State state;
+    const TileCell *tile = cell();
+    if (!tile) {
+        state.invalid = true;
+        return state;
+    }
+    state.focusable = true;
+    state.focused = m_surface->hasFocus() && m_surface->tileCursor() == m_index;
+    if (!m_surface->visibleRegion().intersects(tile->bounds()))
+        state.offscreen = true;
+    return state;
+}
+
+void *TileCellAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TableCellInterface)
+        return static_cast<QAccessibleTableCellInterface *>(this);
+    if (type == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
+}
+
+int TileCellAccessible::columnIndex() const
+{
+    return m_index % TileGeometry::Columns;
+}
+
+int TileCellAccessible::rowIndex() const
+{
+    return m_index / TileGeometry::Columns;
+}
+
+QStringList TileCellAccessible::actionNames() const
+{
+    return {pressAction()};
+}
+
+void TileCellAccessible::doAction(const QString &actionName)
+{
+    // The press is the cell's click, as the mouse gives it.
+    if (actionName == pressAction()) {
+        if (TileCell *tile = cell())
+            tile->click();
+    }
+}
+
+QStringList TileCellAccessible::keyBindingsForAction(const QString &actionName) const
+{
+    if (actionName == pressAction())
+        return {QStringLiteral("Space")};
+    return {};
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+class TileCell;
+class TileSurface;
+
+// What a screen reader sees of the tile surface: a table of 64 rows and 64
+// columns of tiles. Its children are the visible widgets on the surface (the
+// picker) and then the cells, tile by tile; hidden widgets are left out.
+class TileTableAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+{
+public:
+    explicit TileTableAccessible(TileSurface *surface);
+    ~TileTableAccessible() override;
+
+    // The factory that Qt asks for the interface of a TileSurface.
+    static QAccessibleInterface *create(const QString &className, QObject *object);
+    // Tells screen readers that cell shows another object; nothing when no
+    // reader has asked for the cell yet.
+    static void cellChanged(TileSurface *surface, const TileCell *cell);
+    // Tells screen readers that the keyboard cursor is on tile index now.
+    static void cursorMoved(TileSurface *surface, int index);
+
+    TileSurface *surface() const;
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override;
+    int columnCount() const override;
+    int rowCount() const override;
+    QString columnDescription(int column) const override;
+    QString rowDescription(int row) const override;
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface *> selectedCells() const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    // The cells' names are read when asked for; nothing is kept to update.
+    void modelChange(QAccessibleTableModelChangeEvent *) override {}
+
+private:
+    static TileTableAccessible *of(TileSurface *surface);
+    QList<QWidget *> visibleChildren() const;
+    // The interface of tile index, made on first use and kept (registered
+    // with Qt) until the table goes.
+    QAccessibleInterface *cellInterface(int index) const;
+    QAccessibleInterface *existingCell(int index) const;
+
+    mutable QHash<int, QAccessible::Id> m_cells;
+};
