@@ -14,7 +14,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-APP_NAME = "Varnik's Q9 Special Stage Editor"
+# The application is known by the program's name, as its window class and
+# desktop entry are; the title stays the caption of its boxes.
+APP_NAME = "q9editor"
 
 
 def fail(message):
