@@ -15,7 +15,9 @@ qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x8
     fail_test "Qt's Wayland platform plugin is not installed (qt6-wayland)"
 
 # A plain backdrop and no panel, so that the window stands out on screen;
-# no animations, so that what a screenshot shows is final.
+# no animations, so that what a screenshot shows is final; no on-screen
+# keyboard, which weston raises over the window while the picker's field has
+# the focus.
 BACKDROP=204060
 cat >"$WORK/weston.ini" <<INI
 [core]
@@ -28,6 +30,8 @@ animation=none
 close-animation=none
 startup-animation=none
 focus-animation=none
+[input-method]
+path=
 INI
 # A socket name of this test's own, in its own runtime folder (mode 0700).
 SOCKET=q9editor-e2e-$$
