@@ -40,6 +40,26 @@ fail_test() {
 # the Xvfb are stopped, for what a script started of its own.
 e2e_on_exit() { E2E_EXIT_HOOKS+=("$1"); }
 
+# start_openbox: a window manager on the test's display, until the test ends;
+# returns once it has claimed the screen.
+start_openbox() {
+    command -v openbox >/dev/null || fail_test "openbox is not installed"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    e2e_on_exit stop_openbox
+    local i
+    for ((i = 0; i < 200; i++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    fail_test "openbox did not start"
+}
+
+stop_openbox() {
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
+}
+
 e2e_cleanup() {
     local status=$? hook
     if [ "$status" -ne 0 ] && [ -n "${XVFB_PID:-}" ] && [ -n "$SHOTS" ] &&

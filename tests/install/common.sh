@@ -2,8 +2,8 @@
 # driving an installed program under Xvfb.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
-FAILURES=0
 PROGRAM_PID=
 WORK=
 
@@ -17,21 +17,6 @@ cleanup() {
 # cleanup, the test's exit handler since install_test_init, stops the server.
 start_display() {
     xvfb_start
-}
-
-# A check that held, or one that did not: the test goes on and ends failed.
-ok()   { echo "  ok: $*"; }
-fail_check() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
-step() { echo; echo "== $*"; }
-
-finish() {
-    echo
-    if [ "$FAILURES" -eq 0 ]; then
-        echo "all checks passed"
-        exit 0
-    fi
-    echo "$FAILURES check(s) failed"
-    exit 1
 }
 
 # require_relative DIR...: the checks place the folders under a prefix.

@@ -1,26 +1,13 @@
 # shellcheck shell=bash
 # Sourced by the q9layout scripts: a scratch folder, running the program with
 # its output kept, and checks that report and go on, so that one run shows
-# every fault (ok, fail_check, step and finish, as the install tests name them).
+# every fault (tests/support/checks.sh, shared with the install tests).
 #
 #   source lib.sh; q9_init "$@"      # arguments: path/to/q9layout
 
-FAILURES=0
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+
 WORK=
-
-ok()   { echo "  ok: $*"; }
-fail_check() { echo "  FAILED: $*"; FAILURES=$((FAILURES + 1)); }
-step() { echo; echo "== $*"; }
-
-finish() {
-    echo
-    if [ "$FAILURES" -eq 0 ]; then
-        echo "all checks passed"
-        exit 0
-    fi
-    echo "$FAILURES check(s) failed"
-    exit 1
-}
 
 q9_init() {
     Q9LAYOUT=${1:?usage: $0 path/to/q9layout}
