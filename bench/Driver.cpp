@@ -20,10 +20,11 @@
 //       before it started this process) to the end of the first paint.
 //       floor-dialog is the floor with the editor's open dialog shown and
 //       answered first, as the window does. Prints one line of figures.
-//   q9bench events hover|click|scroll|floor-scroll LAYOUT COUNT
+//   q9bench events hover|click|scroll|floor-scroll|floor-scroll-qt LAYOUT COUNT
 //       COUNT events of one kind on the real window, each inside one counting
 //       region. Prints one line of figures. floor-scroll is the scroll step
-//       in a bare scroll area of the window's (the floor of the step).
+//       in a bare scroll area of the window's size with the window's scroll
+//       bars (the floor of the step), floor-scroll-qt the same with Qt's own.
 //   q9bench x11events hover|click|scroll LAYOUT COUNT
 //       The same on xcb (DISPLAY), with real input: each event goes through
 //       the X server (XTest) and back, and ends when its effect has reached
@@ -179,10 +180,11 @@ std::string grouped(double value)
 {
     if (std::isnan(value))
         return "n/a";
-    std::string digits = std::to_string(static_cast<long long>(std::llround(value)));
+    const long long rounded = std::llround(value);
+    std::string digits = std::to_string(rounded < 0 ? -rounded : rounded);
     for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
         digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    return rounded < 0 ? "-" + digits : digits;
 }
 
 const char *verdict(double value, double limit)
@@ -335,13 +337,15 @@ int runAll(int argc, char **argv)
                                                  {{"hover", 1000, 20000},
                                                   {"click", 200, 4000},
                                                   {"scroll", 100, 2000},
-                                                  {"floor-scroll", 100, 2000}});
+                                                  {"floor-scroll", 100, 2000},
+                                                  {"floor-scroll-qt", 100, 2000}});
     // The same at scale 2, a laptop's screen: every picture at twice its size.
     const EventFigures scale2 = runEventKinds("events", "offscreen", "scale2-",
                                               {{"hover", 1000, 20000},
                                                {"click", 200, 4000},
                                                {"scroll", 100, 2000},
-                                               {"floor-scroll", 100, 2000}},
+                                               {"floor-scroll", 100, 2000},
+                                               {"floor-scroll-qt", 100, 2000}},
                                               "2");
     // Real input goes through the X server and back: fewer events, as each
     // one waits for the server.
@@ -518,16 +522,23 @@ int runAll(int argc, char **argv)
         ratio(windowPeak, floorPeak), "<= 1.20", verdict(windowPeak / floorPeak, 1.20));
     row("  info: window / floor+dialog", "", "", "", ratio(windowPeak, floorDialogPeak));
 
-    // The scroll step's floor and what the window adds to it.
+    // The scroll step's floors and what the window adds to the first.
     auto floorRow = [&](const EventFigures &figures) {
+        const struct
+        {
+            const char *kind, *label;
+        } floors[] = {{"floor-scroll", "  floor: the same step in a bare scroll area"},
+                      {"floor-scroll-qt", "  floor with Qt's own scroll bars"}};
+        for (const auto &f : floors) {
+            const bool failed = figures.ok.count(f.kind) && !figures.ok.at(f.kind);
+            row(f.label, grouped(figure(figures.instructions, f.kind)),
+                us(figure(figures.wallNs, f.kind)),
+                format("%.2f", figure(figures.paintsPerEvent, f.kind)) + " / " +
+                    format("%.2f", figure(figures.captionsPerEvent, f.kind)),
+                "", "", failed ? "RUN FAILED" : "");
+        }
         const double step = figure(figures.instructions, "scroll");
         const double floorStep = figure(figures.instructions, "floor-scroll");
-        const bool failed = figures.ok.count("floor-scroll") && !figures.ok.at("floor-scroll");
-        row("  floor: the same step in a bare scroll area", grouped(floorStep),
-            us(figure(figures.wallNs, "floor-scroll")),
-            format("%.2f", figure(figures.paintsPerEvent, "floor-scroll")) + " / " +
-                format("%.2f", figure(figures.captionsPerEvent, "floor-scroll")),
-            "", "", failed ? "RUN FAILED" : "");
         row("  own: step - floor", grouped(step - floorStep),
             us(figure(figures.wallNs, "scroll") - figure(figures.wallNs, "floor-scroll")), "",
             ratio(step, floorStep));
@@ -556,7 +567,8 @@ int runAll(int argc, char **argv)
     std::printf("  (paint/caption: surface paint events and caption changes per event, counted\n"
                 "   inside the regions; hover and click include delivering what they post; the\n"
                 "   floor is the same step in a bare scroll area of the same size, scroll bars\n"
-                "   and style, over a widget that only fills its background: Qt's own share)\n");
+                "   and style, over a widget that only fills its background: Qt's own share;\n"
+                "   the second floor has Qt's scroll bars, which repaint all of themselves)\n");
     std::printf("Per event, offscreen at Qt's scale 2: callgrind instructions / event\n");
     const struct
     {

@@ -6,6 +6,7 @@
 
 #include <ApplicationTitle.h>
 #include <Layout.h>
+#include <SliderScrollBar.h>
 #include <TileSurface.h>
 #include <Unit1.h>
 
@@ -33,7 +34,9 @@ struct ScrollFloor
     QWidget *content = nullptr;
 };
 
-ScrollFloor buildScrollFloor(TForm1 *form)
+// With windowBars the floor has scroll bars of the window's own class,
+// else Qt's.
+ScrollFloor buildScrollFloor(TForm1 *form, bool windowBars)
 {
     ScrollFloor floor;
     floor.window = std::make_unique<QWidget>();
@@ -47,6 +50,10 @@ ScrollFloor buildScrollFloor(TForm1 *form)
     floor.area->setAlignment(form->ClientArea->alignment());
     floor.area->setWidgetResizable(false);
     floor.area->setFocusPolicy(form->ClientArea->focusPolicy());
+    if (windowBars) {
+        floor.area->setHorizontalScrollBar(new SliderScrollBar(Qt::Horizontal));
+        floor.area->setVerticalScrollBar(new SliderScrollBar(Qt::Vertical));
+    }
     floor.content = new QWidget;
     floor.content->setAutoFillBackground(true);
     floor.content->setBackgroundRole(form->Surface->backgroundRole());
@@ -93,8 +100,9 @@ int runEvents(int argc, char **argv)
     QWidget *scrolled = surface;
     QScrollBar *scrollBar = form->ClientArea->verticalScrollBar();
     ScrollFloor floor;
-    if (kind == u"floor-scroll") {
-        floor = buildScrollFloor(form.get());
+    const bool isFloor = kind == u"floor-scroll" || kind == u"floor-scroll-qt";
+    if (isFloor) {
+        floor = buildScrollFloor(form.get(), kind == u"floor-scroll");
         // The real window is gone before the floor is shown, so that only
         // the floor's window is drawn.
         form.reset();
@@ -174,7 +182,7 @@ int runEvents(int argc, char **argv)
                 ok = ok && Layout[index] == choice;
             }
         }
-    } else if (kind == u"scroll" || kind == u"floor-scroll") {
+    } else if (kind == u"scroll" || isFloor) {
         for (int i = 0; i < warmUp + count; ++i) {
             if (scrollBar->value() + 24 > scrollBar->maximum()) {
                 // Back to the top, outside the counted steps.
