@@ -13,6 +13,7 @@
 #include <ObjectCatalogue.h>
 #include <PickerAccessible.h>
 #include <Picture.h>
+#include <SliderScrollBar.h>
 #include <TileGrid.h>
 
 #include <QCoreApplication>
@@ -43,6 +44,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
     setupUi(this);
+    // The same scroll bars, repainting only where the slider moves.
+    ClientArea->setHorizontalScrollBar(new SliderScrollBar(Qt::Horizontal));
+    ClientArea->setVerticalScrollBar(new SliderScrollBar(Qt::Vertical));
     // A top-level window's place is not part of what the designer stores.
     // Qt places the frame there; the designed size is the frame's too.
     move(99, 196);

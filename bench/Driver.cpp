@@ -20,9 +20,11 @@
 //       before it started this process) to the end of the first paint.
 //       floor-dialog is the floor with the editor's open dialog shown and
 //       answered first, as the window does. Prints one line of figures.
-//   q9bench events hover|click|scroll LAYOUT COUNT
+//   q9bench events hover|click|scroll|floor-scroll|floor-scroll-qt LAYOUT COUNT
 //       COUNT events of one kind on the real window, each inside one counting
-//       region. Prints one line of figures.
+//       region. Prints one line of figures. floor-scroll is the scroll step
+//       in a bare scroll area of the window's size with the window's scroll
+//       bars (the floor of the step), floor-scroll-qt the same with Qt's own.
 //   q9bench x11events hover|click|scroll LAYOUT COUNT
 //       The same on xcb (DISPLAY), with real input: each event goes through
 //       the X server (XTest) and back, and ends when its effect has reached
@@ -178,10 +180,11 @@ std::string grouped(double value)
 {
     if (std::isnan(value))
         return "n/a";
-    std::string digits = std::to_string(static_cast<long long>(std::llround(value)));
+    const long long rounded = std::llround(value);
+    std::string digits = std::to_string(rounded < 0 ? -rounded : rounded);
     for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
         digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    return rounded < 0 ? "-" + digits : digits;
 }
 
 const char *verdict(double value, double limit)
@@ -330,13 +333,20 @@ int runAll(int argc, char **argv)
         }
         return result;
     };
-    const EventFigures offscreen =
-        runEventKinds("events", "offscreen", "",
-                      {{"hover", 1000, 20000}, {"click", 200, 4000}, {"scroll", 100, 2000}});
+    const EventFigures offscreen = runEventKinds("events", "offscreen", "",
+                                                 {{"hover", 1000, 20000},
+                                                  {"click", 200, 4000},
+                                                  {"scroll", 100, 2000},
+                                                  {"floor-scroll", 100, 2000},
+                                                  {"floor-scroll-qt", 100, 2000}});
     // The same at scale 2, a laptop's screen: every picture at twice its size.
-    const EventFigures scale2 =
-        runEventKinds("events", "offscreen", "scale2-",
-                      {{"hover", 1000, 20000}, {"click", 200, 4000}, {"scroll", 100, 2000}}, "2");
+    const EventFigures scale2 = runEventKinds("events", "offscreen", "scale2-",
+                                              {{"hover", 1000, 20000},
+                                               {"click", 200, 4000},
+                                               {"scroll", 100, 2000},
+                                               {"floor-scroll", 100, 2000},
+                                               {"floor-scroll-qt", 100, 2000}},
+                                              "2");
     // Real input goes through the X server and back: fewer events, as each
     // one waits for the server.
     EventFigures x11;
@@ -512,6 +522,27 @@ int runAll(int argc, char **argv)
         ratio(windowPeak, floorPeak), "<= 1.20", verdict(windowPeak / floorPeak, 1.20));
     row("  info: window / floor+dialog", "", "", "", ratio(windowPeak, floorDialogPeak));
 
+    // The scroll step's floors and what the window adds to the first.
+    auto floorRow = [&](const EventFigures &figures) {
+        const struct
+        {
+            const char *kind, *label;
+        } floors[] = {{"floor-scroll", "  floor: the same step in a bare scroll area"},
+                      {"floor-scroll-qt", "  floor with Qt's own scroll bars"}};
+        for (const auto &f : floors) {
+            const bool failed = figures.ok.count(f.kind) && !figures.ok.at(f.kind);
+            row(f.label, grouped(figure(figures.instructions, f.kind)),
+                us(figure(figures.wallNs, f.kind)),
+                format("%.2f", figure(figures.paintsPerEvent, f.kind)) + " / " +
+                    format("%.2f", figure(figures.captionsPerEvent, f.kind)),
+                "", "", failed ? "RUN FAILED" : "");
+        }
+        const double step = figure(figures.instructions, "scroll");
+        const double floorStep = figure(figures.instructions, "floor-scroll");
+        row("  own: step - floor", grouped(step - floorStep),
+            us(figure(figures.wallNs, "scroll") - figure(figures.wallNs, "floor-scroll")), "",
+            ratio(step, floorStep));
+    };
     std::printf("Per event, offscreen: callgrind instructions / event; wall time without "
                 "valgrind\n");
     if (valgrind.empty() || !HaveCallgrind)
@@ -532,8 +563,12 @@ int runAll(int argc, char **argv)
                 format("%.2f", figure(offscreen.captionsPerEvent, t.kind)),
             "", "<= " + grouped(t.limit), failed ? "RUN FAILED" : verdict(count, t.limit));
     }
+    floorRow(offscreen);
     std::printf("  (paint/caption: surface paint events and caption changes per event, counted\n"
-                "   inside the regions; hover and click include delivering what they post)\n");
+                "   inside the regions; hover and click include delivering what they post; the\n"
+                "   floor is the same step in a bare scroll area of the same size, scroll bars\n"
+                "   and style, over a widget that only fills its background: Qt's own share;\n"
+                "   the second floor has Qt's scroll bars, which repaint all of themselves)\n");
     std::printf("Per event, offscreen at Qt's scale 2: callgrind instructions / event\n");
     const struct
     {
@@ -551,6 +586,8 @@ int runAll(int argc, char **argv)
                 format("%.2f", figure(scale2.captionsPerEvent, t.kind)),
             "", "<= " + grouped(t.limit), failed ? "RUN FAILED" : verdict(count, t.limit));
     }
+
+    floorRow(scale2);
 
     std::printf(
         "Per event, xcb under Xvfb, real input through the X server (XTest) (information)\n");

@@ -1,10 +1,12 @@
 // Per-event cost on the offscreen platform: hover, click and scroll step
-// delivered straight to the window's widgets, each inside a counting region.
+// delivered straight to the window's widgets, each inside a counting region;
+// and the floor of the scroll step: the same step in a bare scroll area.
 
 #include "Bench.h"
 
 #include <ApplicationTitle.h>
 #include <Layout.h>
+#include <SliderScrollBar.h>
 #include <TileSurface.h>
 #include <Unit1.h>
 
@@ -18,6 +20,65 @@
 #include <cstdlib>
 
 namespace Bench {
+
+namespace {
+
+// The floor of a scroll step: a bare window of the real one's size with a
+// scroll area of the same place, frame and scroll bars, over a widget of the
+// tile surface's size that paints nothing but its background, in the same
+// style. What a step costs there is Qt's own share of the real step.
+struct ScrollFloor
+{
+    std::unique_ptr<QWidget> window;
+    QScrollArea *area = nullptr;
+    QWidget *content = nullptr;
+};
+
+// With windowBars the floor has scroll bars of the window's own class,
+// else Qt's.
+ScrollFloor buildScrollFloor(TForm1 *form, bool windowBars)
+{
+    ScrollFloor floor;
+    floor.window = std::make_unique<QWidget>();
+    floor.window->setWindowTitle(QStringLiteral("Floor"));
+    floor.window->setFont(form->font());
+    floor.window->resize(form->size());
+    floor.area = new QScrollArea(floor.window.get());
+    floor.area->setGeometry(
+        QRect(form->ClientArea->mapTo(form, QPoint(0, 0)), form->ClientArea->size()));
+    floor.area->setFrameShape(form->ClientArea->frameShape());
+    floor.area->setAlignment(form->ClientArea->alignment());
+    floor.area->setWidgetResizable(false);
+    floor.area->setFocusPolicy(form->ClientArea->focusPolicy());
+    if (windowBars) {
+        floor.area->setHorizontalScrollBar(new SliderScrollBar(Qt::Horizontal));
+        floor.area->setVerticalScrollBar(new SliderScrollBar(Qt::Vertical));
+    }
+    floor.content = new QWidget;
+    floor.content->setAutoFillBackground(true);
+    floor.content->setBackgroundRole(form->Surface->backgroundRole());
+    floor.content->resize(form->Surface->size());
+    floor.area->setWidget(floor.content);
+    return floor;
+}
+
+// Sees the first paint of a widget.
+class PaintSeen : public DeliveryObserver
+{
+public:
+    explicit PaintSeen(QObject *widget) : m_widget(widget) {}
+    bool seen = false;
+    void after(QObject *receiver, QEvent::Type type, int) override
+    {
+        if (type == QEvent::Paint && receiver == m_widget)
+            seen = true;
+    }
+
+private:
+    QObject *m_widget;
+};
+
+} // namespace
 
 int runEvents(int argc, char **argv)
 {
@@ -35,17 +96,41 @@ int runEvents(int argc, char **argv)
         return 3;
     }
     TileSurface *surface = form->Surface;
+    // The widget that the scroll steps move and the bar they move it with.
+    QWidget *scrolled = surface;
     QScrollBar *scrollBar = form->ClientArea->verticalScrollBar();
+    ScrollFloor floor;
+    const bool isFloor = kind == u"floor-scroll" || kind == u"floor-scroll-qt";
+    if (isFloor) {
+        floor = buildScrollFloor(form.get(), kind == u"floor-scroll");
+        // The real window is gone before the floor is shown, so that only
+        // the floor's window is drawn.
+        form.reset();
+        PaintSeen painted(floor.content);
+        app.observer = &painted;
+        floor.window->show();
+        const qint64 deadline = monotonicNs() + 60 * qint64(1000000000);
+        while (!painted.seen && monotonicNs() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        app.observer = nullptr;
+        if (!painted.seen) {
+            std::fprintf(stderr, "q9bench: the floor did not open\n");
+            return 3;
+        }
+        scrolled = floor.content;
+        scrollBar = floor.area->verticalScrollBar();
+        surface = nullptr;
+    }
 
-    const std::vector<int> cells = cellsInView(form.get());
-    if (cells.size() < 2) {
+    const std::vector<int> cells = form ? cellsInView(form.get()) : std::vector<int>();
+    if (form && cells.size() < 2) {
         std::fprintf(stderr, "q9bench: no cell in view\n");
         return 3;
     }
     auto cellAt = [&](int i) { return cellOrder(cells, i); };
     auto centre = [](int index) { return centreOf(index); };
 
-    EffectCounter effects(surface, form.get());
+    EffectCounter effects(scrolled, form ? static_cast<QWidget *>(form.get()) : floor.window.get());
     app.observer = &effects;
     Meter meter(effects);
     bool ok = true;
@@ -97,7 +182,7 @@ int runEvents(int argc, char **argv)
                 ok = ok && Layout[index] == choice;
             }
         }
-    } else if (kind == u"scroll") {
+    } else if (kind == u"scroll" || isFloor) {
         for (int i = 0; i < warmUp + count; ++i) {
             if (scrollBar->value() + 24 > scrollBar->maximum()) {
                 // Back to the top, outside the counted steps.

@@ -132,8 +132,12 @@ void TileCell::paintOnDevice(QPainter &painter, const QTransform &toDevice) cons
     // Where the view has scrolled by a fraction of a device pixel, the cell
     // owns one device pixel more or less than the scaled picture holds.
     const QRect target = TileGeometry::deviceRect(QRect(m_bounds.topLeft(), cut), toDevice);
-    painter.drawImage(target.topLeft(), m_devicePicture,
-                      QRect(QPoint(), target.size()) & m_devicePicture.rect());
+    // The whole picture, as always at a whole scale, takes Qt's plain blit.
+    if (target.size() == m_devicePicture.size())
+        painter.drawImage(target.topLeft(), m_devicePicture);
+    else
+        painter.drawImage(target.topLeft(), m_devicePicture,
+                          QRect(QPoint(), target.size()) & m_devicePicture.rect());
 }
 
 void TileCell::click()
