@@ -124,47 +124,6 @@ bool bindSocket(const QString &path, Descriptor &socket)
            ::listen(socket.fd, 1) == 0;
 }
 
-struct BoundedRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    QString output;
-    qint64 elapsedMs = 0;
-};
-
-// Runs this program's function on the offscreen platform with input as its
-// standard input; killed when it has not ended within PipeTimeLimitMs.
-BoundedRun runWithInput(const QString &function, const QMap<QString, QString> &variables, int input)
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // Runs in the child after QProcess has set up its channels.
-    child.setChildProcessModifier([input] {
-        if (input >= 0)
-            ::dup2(input, STDIN_FILENO);
-    });
-    QElapsedTimer timer;
-    timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {function});
-    BoundedRun run;
-    run.finished = child.waitForStarted() && child.waitForFinished(PipeTimeLimitMs);
-    run.elapsedMs = timer.elapsed();
-    if (!run.finished) {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    run.exitStatus = child.exitStatus();
-    run.exitCode = child.exitCode();
-    run.output = QString::fromLocal8Bit(child.readAll());
-    return run;
-}
-
 // Names typed in the open dialog and in Save As, and what exists beside them.
 enum class Typed { FullPath, BareName };
 
@@ -433,12 +392,13 @@ void TestReadFaults::pipeLayout()
     if (!writerOpen && source == Source::StdinPipe)
         writer.reset();
 
-    const BoundedRun child =
-        runWithInput(QStringLiteral("pipeChild"),
-                     {{QString::fromLatin1(PipeChildPath), path},
-                      {QString::fromLatin1(PipeChildSeed), QString::number(seed)},
-                      {QString::fromLatin1(PipeChildDelivered), QString::number(delivered)}},
-                     input.fd);
+    // Killed when it has not ended within PipeTimeLimitMs.
+    const ChildRun child =
+        runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("pipeChild")},
+                 {{QString::fromLatin1(PipeChildPath), path},
+                  {QString::fromLatin1(PipeChildSeed), QString::number(seed)},
+                  {QString::fromLatin1(PipeChildDelivered), QString::number(delivered)}},
+                 QString(), PipeTimeLimitMs, input.fd);
     for (const QString &line : child.output.split(u'\n')) {
         if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")) ||
             line.startsWith(QLatin1String("   ")))

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -444,7 +445,7 @@ bool openInProcess(const QString &path)
 
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables, const QString &workingDirectory,
-                  int timeoutMs)
+                  int timeoutMs, int standardInput)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -455,12 +456,18 @@ ChildRun runChild(const QString &program, const QStringList &arguments,
     child.setProcessChannelMode(QProcess::MergedChannels);
     if (!workingDirectory.isEmpty())
         child.setWorkingDirectory(workingDirectory);
+    // Runs in the child after QProcess has set up its channels.
+    if (standardInput >= 0)
+        child.setChildProcessModifier([standardInput] { ::dup2(standardInput, STDIN_FILENO); });
+    QElapsedTimer timer;
+    timer.start();
     child.start(program, arguments);
 
     ChildRun run;
     run.started = child.waitForStarted();
     if (run.started) {
         run.finished = child.waitForFinished(timeoutMs);
+        run.elapsedMs = timer.elapsed();
         if (!run.finished) {
             // Said before the kill, which would report a crash instead.
             run.error = child.errorString();
