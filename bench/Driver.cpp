@@ -522,21 +522,35 @@ int runAll(int argc, char **argv)
         ratio(windowPeak, floorPeak), "<= 1.20", verdict(windowPeak / floorPeak, 1.20));
     row("  info: window / floor+dialog", "", "", "", ratio(windowPeak, floorDialogPeak));
 
+    // One event's row: instructions, wall time, and paints and captions per
+    // event; with a limit of 0 it has no target.
+    auto eventRow = [&](const EventFigures &figures, const char *kind, const char *label,
+                        double limit) {
+        const double count = figure(figures.instructions, kind);
+        const bool failed = figures.ok.count(kind) && !figures.ok.at(kind);
+        row(label, grouped(count), us(figure(figures.wallNs, kind)),
+            format("%.2f", figure(figures.paintsPerEvent, kind)) + " / " +
+                format("%.2f", figure(figures.captionsPerEvent, kind)),
+            "", limit > 0 ? "<= " + grouped(limit) : "",
+            failed      ? "RUN FAILED"
+            : limit > 0 ? verdict(count, limit)
+                        : "");
+    };
+    struct EventTarget
+    {
+        const char *kind, *label;
+        double limit;
+    };
+    auto targetRows = [&](const EventFigures &figures, std::initializer_list<EventTarget> targets) {
+        row("", "instr/event", "wall/event", "paint/caption", "", "target");
+        for (const EventTarget &t : targets)
+            eventRow(figures, t.kind, t.label, t.limit);
+    };
+
     // The scroll step's floors and what the window adds to the first.
     auto floorRow = [&](const EventFigures &figures) {
-        const struct
-        {
-            const char *kind, *label;
-        } floors[] = {{"floor-scroll", "  floor: the same step in a bare scroll area"},
-                      {"floor-scroll-qt", "  floor with Qt's own scroll bars"}};
-        for (const auto &f : floors) {
-            const bool failed = figures.ok.count(f.kind) && !figures.ok.at(f.kind);
-            row(f.label, grouped(figure(figures.instructions, f.kind)),
-                us(figure(figures.wallNs, f.kind)),
-                format("%.2f", figure(figures.paintsPerEvent, f.kind)) + " / " +
-                    format("%.2f", figure(figures.captionsPerEvent, f.kind)),
-                "", "", failed ? "RUN FAILED" : "");
-        }
+        eventRow(figures, "floor-scroll", "  floor: the same step in a bare scroll area", 0);
+        eventRow(figures, "floor-scroll-qt", "  floor with Qt's own scroll bars", 0);
         const double step = figure(figures.instructions, "scroll");
         const double floorStep = figure(figures.instructions, "floor-scroll");
         row("  own: step - floor", grouped(step - floorStep),
@@ -547,22 +561,9 @@ int runAll(int argc, char **argv)
                 "valgrind\n");
     if (valgrind.empty() || !HaveCallgrind)
         std::printf("  (valgrind or callgrind.h missing: instructions not counted)\n");
-    const struct
-    {
-        const char *kind, *label;
-        double limit;
-    } targets[] = {{"hover", "hover (caption rebuilt and set)", 50000},
-                   {"click", "click (press, release, cell repaint)", 150000},
-                   {"scroll", "scroll step of 24 px with its repaint", 1200000}};
-    row("", "instr/event", "wall/event", "paint/caption", "", "target");
-    for (const auto &t : targets) {
-        const double count = figure(offscreen.instructions, t.kind);
-        const bool failed = offscreen.ok.count(t.kind) && !offscreen.ok.at(t.kind);
-        row(t.label, grouped(count), us(figure(offscreen.wallNs, t.kind)),
-            format("%.2f", figure(offscreen.paintsPerEvent, t.kind)) + " / " +
-                format("%.2f", figure(offscreen.captionsPerEvent, t.kind)),
-            "", "<= " + grouped(t.limit), failed ? "RUN FAILED" : verdict(count, t.limit));
-    }
+    targetRows(offscreen, {{"hover", "hover (caption rebuilt and set)", 50000},
+                           {"click", "click (press, release, cell repaint)", 150000},
+                           {"scroll", "scroll step of 24 px with its repaint", 1200000}});
     floorRow(offscreen);
     std::printf("  (paint/caption: surface paint events and caption changes per event, counted\n"
                 "   inside the regions; hover and click include delivering what they post; the\n"
@@ -570,22 +571,9 @@ int runAll(int argc, char **argv)
                 "   and style, over a widget that only fills its background: Qt's own share;\n"
                 "   the second floor has Qt's scroll bars, which repaint all of themselves)\n");
     std::printf("Per event, offscreen at Qt's scale 2: callgrind instructions / event\n");
-    const struct
-    {
-        const char *kind, *label;
-        double limit;
-    } scale2Targets[] = {{"hover", "hover at scale 2", 50000},
-                         {"click", "click at scale 2", 150000},
-                         {"scroll", "scroll step at scale 2", 1300000}};
-    row("", "instr/event", "wall/event", "paint/caption", "", "target");
-    for (const auto &t : scale2Targets) {
-        const double count = figure(scale2.instructions, t.kind);
-        const bool failed = scale2.ok.count(t.kind) && !scale2.ok.at(t.kind);
-        row(t.label, grouped(count), us(figure(scale2.wallNs, t.kind)),
-            format("%.2f", figure(scale2.paintsPerEvent, t.kind)) + " / " +
-                format("%.2f", figure(scale2.captionsPerEvent, t.kind)),
-            "", "<= " + grouped(t.limit), failed ? "RUN FAILED" : verdict(count, t.limit));
-    }
+    targetRows(scale2, {{"hover", "hover at scale 2", 50000},
+                        {"click", "click at scale 2", 150000},
+                        {"scroll", "scroll step at scale 2", 1300000}});
 
     floorRow(scale2);
 
