@@ -1,6 +1,9 @@
 #pragma once
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Children.h>
+#include <Files.h>
+#include <Privileges.h>
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +11,9 @@
 
 #include <sys/types.h>
 
-// Helpers of the fault tests on top of the shared fixtures: the process's
-// memory figures and the seed of a random run.
+// Helpers of the fault tests on top of the shared fixtures (included here for
+// every fault test): the process's memory figures, the seed of a random run
+// and a FAT volume.
 namespace Faults {
 
 // A figure of /proc/self/status in KiB, such as "VmRSS" or "VmHWM"; -1 if

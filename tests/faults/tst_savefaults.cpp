@@ -4,8 +4,11 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
+#include <Bytes.h>
+#include <Files.h>
 #include <Layout.h>
 #include <ModalDriver.h>
+#include <Privileges.h>
 #include <Unit1.h>
 #include <WindowTest.h>
 
@@ -69,8 +72,6 @@ enum class Fault {
     ReadOnly,
 };
 
-enum class Who { Current, Unprivileged, Root };
-
 // How the killed process names the file, which decides how its saves go.
 enum class Naming {
     Plain,       // replaced through a temporary file of each save's own
@@ -86,7 +87,6 @@ const QRegularExpression TemporaryName(QStringLiteral("^\\.layout\\.bin\\.q9save
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Naming)
 
 class TestSaveFaults : public QObject
@@ -338,12 +338,8 @@ void TestSaveFaults::saveRefused()
     if (who == Who::Unprivileged)
         QVERIFY(giveToNobody(dir.path()));
 
-    std::optional<Unprivileged> user;
-    if (who == Who::Unprivileged) {
-        user.emplace();
-        QVERIFY2(user->ok(), "could not act as the user nobody");
-        QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
-    }
+    ActAs user(who);
+    QVERIFY2(user.ok(), user.failure());
     auto form = createForm(path);
     QVERIFY(form);
     QVERIFY(form->Tiles[LayoutSize - 1]);
@@ -404,7 +400,7 @@ void TestSaveFaults::saveRefused()
     // The file functions' own answer for the same bytes, which the box above
     // only words, and the system's reason with it.
     const SaveResult again = saveLayout(encoded(path).toStdString(), layoutBytes(edited));
-    user.reset();
+    user.end();
 
     qInfo("box: \"%s\"; a second save reports %s", qPrintable(box->text),
           again.ok() ? "success" : again.reason().c_str());

@@ -7,8 +7,11 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
+#include <Bytes.h>
+#include <Files.h>
 #include <Layout.h>
 #include <ModalDriver.h>
+#include <Privileges.h>
 #include <Unit1.h>
 #include <WindowTest.h>
 
@@ -46,8 +49,6 @@ const char NeedsRoot[] = "gives files to other users and acts as one: needs root
 
 const QString Saved = QStringLiteral("Layout saved!");
 const QString NotSaved = QStringLiteral("An error occurred while saving.");
-
-enum class Who { Root, Unprivileged };
 
 // How the save put the bytes in place, as seen from outside: a new file under
 // the old name, or the old file itself.
@@ -196,7 +197,6 @@ QByteArray bytesOf(Version version)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(LinkOwner)
@@ -360,12 +360,10 @@ void TestSavePaths::keepsWhatTheFileCarries()
 
     QString box;
     {
-        std::optional<Unprivileged> acting;
-        if (who == Who::Unprivileged) {
-            acting.emplace();
-            QVERIFY2(acting->ok(), "could not act as the user nobody");
+        ActAs acting(who);
+        QVERIFY2(acting.ok(), acting.failure());
+        if (who == Who::Unprivileged)
             QCOMPARE(openError(path, O_WRONLY), 0);
-        }
         saveThroughWindow(path, old, box);
         if (QTest::currentTestFailed())
             return;
@@ -456,9 +454,8 @@ void TestSavePaths::plantedLink()
     // planted at that name, and the user saves.
     std::unique_ptr<TForm1> form;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged)
-            QVERIFY2(user.emplace().ok(), "could not act as the user nobody");
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
         openAndEdit(link, QByteArray(LayoutSize, '\0'), form);
         if (QTest::currentTestFailed())
             return;
@@ -473,9 +470,8 @@ void TestSavePaths::plantedLink()
                                             .arg(link, QString::fromLocal8Bit(strerror(EACCES)))));
     QString box;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged)
-            QVERIFY2(user.emplace().ok(), "could not act as the user nobody");
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
         save(form.get(), box);
         if (QTest::currentTestFailed())
             return;
@@ -533,11 +529,8 @@ void TestSavePaths::fatVolume()
 
     QString box;
     {
-        std::optional<Unprivileged> acting;
-        if (who == Who::Unprivileged) {
-            acting.emplace();
-            QVERIFY2(acting->ok(), "could not act as the user nobody");
-        }
+        ActAs acting(who);
+        QVERIFY2(acting.ok(), acting.failure());
         saveThroughWindow(path, old, box);
         if (QTest::currentTestFailed())
             return;

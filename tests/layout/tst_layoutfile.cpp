@@ -5,7 +5,9 @@
 #include <Layout.h>
 #include <LayoutFile.h>
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Files.h>
+#include <Privileges.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,7 +25,6 @@ using namespace Fixtures;
 
 namespace {
 
-enum class Who { Current, Unprivileged, Root };
 enum class Source { File, Missing, Folder };
 enum class Target {
     NewFile,
@@ -56,7 +57,6 @@ QByteArray fileCodes(int size)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Source)
 Q_DECLARE_METATYPE(Target)
 
@@ -133,12 +133,8 @@ void TestLayoutFile::read()
     const int descriptors = openDescriptorCount();
     ReadResult result;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged) {
-            user.emplace();
-            QVERIFY2(user->ok(), "could not act as the user nobody");
-            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
-        }
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
         result = readLayout(encoded(path).toStdString(), buffer);
     }
 
@@ -253,13 +249,10 @@ void TestLayoutFile::save()
     const QByteArray bytes = seededBytes(14, LayoutSize);
     SaveResult result;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged) {
-            user.emplace();
-            QVERIFY2(user->ok(), "could not act as the user nobody");
-            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
+        if (who == Who::Unprivileged)
             QCOMPARE(openError(path, O_WRONLY), 0);
-        }
         result = saveLayout(encoded(path).toStdString(), layoutBytes(bytes));
     }
 

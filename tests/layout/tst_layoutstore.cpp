@@ -3,7 +3,10 @@
 
 #include "Layout.h"
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <FileDescriptor.h>
+#include <Files.h>
+#include <Privileges.h>
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +28,6 @@ using namespace Fixtures;
 
 namespace {
 
-enum class Who { Current, Unprivileged, Root };
 enum class Source { File, Missing, Folder };
 enum class Target {
     NewFile,
@@ -104,7 +106,6 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Source)
 Q_DECLARE_METATYPE(Target)
 
@@ -194,13 +195,10 @@ void TestLayoutStore::readFile()
     const int descriptors = openDescriptorCount();
     QVERIFY(descriptors > 0);
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged) {
-            user.emplace();
-            QVERIFY2(user->ok(), "could not act as the user nobody");
-            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
+        if (who == Who::Unprivileged)
             QCOMPARE(openError(path, O_RDONLY), EACCES);
-        }
         if (who == Who::Root)
             QCOMPARE(openError(path, O_RDONLY), 0);
         ReadLayoutFile(path.toStdString());
@@ -243,11 +241,7 @@ void TestLayoutStore::readWithoutWaiting()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("layout.bin"));
-    int writer = -1;
-    const auto closeWriter = qScopeGuard([&writer] {
-        if (writer >= 0)
-            ::close(writer);
-    });
+    FileDescriptor writer;
     const QByteArray bytes = fileCodes(qMax(waiting, 0));
     if (!device.isEmpty()) {
         QVERIFY(makeLink(device, path));
@@ -255,9 +249,10 @@ void TestLayoutStore::readWithoutWaiting()
         QVERIFY(::mkfifo(encoded(path).constData(), 0644) == 0);
         if (waiting >= 0) {
             // Open for reading too, so that this open does not wait.
-            writer = ::open(encoded(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            QVERIFY(writer >= 0);
-            QCOMPARE(::write(writer, bytes.constData(), size_t(bytes.size())),
+            writer =
+                FileDescriptor(::open(encoded(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            QVERIFY(writer.isOpen());
+            QCOMPARE(::write(writer.get(), bytes.constData(), size_t(bytes.size())),
                      ssize_t(bytes.size()));
         }
     }
@@ -485,13 +480,10 @@ void TestLayoutStore::writeFile()
     QVERIFY(descriptors > 0);
     bool result = !saved;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged) {
-            user.emplace();
-            QVERIFY2(user->ok(), "could not act as the user nobody");
-            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
+        if (who == Who::Unprivileged)
             QCOMPARE(openError(file, O_WRONLY), EACCES);
-        }
         if (who == Who::Root)
             QCOMPARE(openError(file, O_WRONLY), 0);
         result = WriteLayoutFile(argument.toStdString());
