@@ -25,11 +25,12 @@ qint64 statusKiB(const char *field);
 quint32 seed(quint32 fallback);
 
 // A FAT volume of 1 MiB in the file image, made with mkfs.vfat and mounted on
-// the folder mountPoint through FUSE (fusefat), open to every user, its files
-// shown as owner's. Unmounted at the end of the scope. Needs root and
-// /dev/fuse; error() says why it is not mounted. Files removed while open go
-// at once (hard_remove): otherwise FUSE keeps them under hidden names, which
-// on fusefat show as "~1", "~2", ... and stay.
+// the folder mountPoint through FUSE (fusefat), its files shown as owner's;
+// mounted by root, it is open to every user. Unmounted at the end of the
+// scope. It needs /dev/fuse, which a user may be refused; error() says why it
+// is not mounted. Files removed while open go at once (hard_remove):
+// otherwise FUSE keeps them under hidden names, which on fusefat show as
+// "~1", "~2", ... and stay.
 class FatVolume
 {
 public:

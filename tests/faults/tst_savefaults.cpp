@@ -140,9 +140,6 @@ void TestSaveFaults::killedWhileSaving()
     QFETCH(Naming, naming);
     QFETCH(int, kills);
 
-    if (naming == Naming::OnFat && !reallyRoot())
-        QSKIP("mounting a FAT volume through FUSE needs root, which CI has");
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The folder that holds the file and whatever a killed save leaves.
@@ -152,10 +149,12 @@ void TestSaveFaults::killedWhileSaving()
     if (naming == Naming::OnFat) {
         folder = dir.filePath(QStringLiteral("volume"));
         QVERIFY(QDir().mkdir(folder));
-        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, 0);
+        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, ::geteuid());
         if (!volume->mounted()) {
             qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
-            QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+            QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
+                                            "case was NOT checked")
+                                 .arg(volume->error())));
         }
     }
     const QString real = folder + QStringLiteral("/layout.bin");
