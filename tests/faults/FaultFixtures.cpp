@@ -55,9 +55,12 @@ FatVolume::FatVolume(const QString &image, const QString &mountPoint, uid_t owne
                                               QStringLiteral("FSTYPE"), mountPoint});
     m_mounted = findmnt.waitForFinished(30000) &&
                 findmnt.readAllStandardOutput().trimmed() == "fuse.fusefat";
-    if (!m_mounted)
+    if (!m_mounted) {
+        // fusefat tells of the volume it found first; FUSE's own lines say why.
+        QStringList why = said.split(u'\n').filter(QStringLiteral("fuse"));
         m_error = QStringLiteral("no fuse.fusefat mounted on %1; fusefat said: %2")
-                      .arg(mountPoint, said.split(u'\n').filter(QStringLiteral("fuse")).join(u' '));
+                      .arg(mountPoint, why.isEmpty() ? said : why.join(u' '));
+    }
 }
 
 FatVolume::~FatVolume()
