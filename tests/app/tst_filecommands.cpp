@@ -2,8 +2,10 @@
 // and Exit leave on disk and show, for new, longer, existing and read-only
 // files, as root and as an ordinary user.
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Files.h>
 #include <ModalDriver.h>
+#include <Privileges.h>
 #include <TileGeometry.h>
 #include <TileSurface.h>
 #include <Unit1.h>
@@ -30,7 +32,6 @@ namespace {
 const QString Saved = QStringLiteral("Layout saved!");
 const QString NotSaved = QStringLiteral("An error occurred while saving.");
 
-enum class Who { Root, Nobody };
 enum class Command { Save, SaveAs };
 
 // Triggers the command and answers the box that it opens.
@@ -80,7 +81,6 @@ protected:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Command)
 
 class TestFileCommands : public QObject
@@ -280,9 +280,9 @@ private slots:
         QTest::addColumn<Command>("command");
 
         QTest::newRow("Save, root") << Who::Root << Command::Save;
-        QTest::newRow("Save, ordinary user") << Who::Nobody << Command::Save;
+        QTest::newRow("Save, ordinary user") << Who::Unprivileged << Command::Save;
         QTest::newRow("Save As, root") << Who::Root << Command::SaveAs;
-        QTest::newRow("Save As, ordinary user") << Who::Nobody << Command::SaveAs;
+        QTest::newRow("Save As, ordinary user") << Who::Unprivileged << Command::SaveAs;
     }
 
     void readOnlyTarget()
@@ -304,7 +304,7 @@ private slots:
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         // The ordinary user owns the folder and the files, so that only the
         // file's own mode stands in the way.
-        if (who == Who::Nobody)
+        if (who == Who::Unprivileged)
             QVERIFY(giveToNobody(folder));
         // Save writes the file that the window opened; Save As, another.
         QVERIFY2(window.open(command == Command::Save ? QStringLiteral("locked.bin")
@@ -316,12 +316,8 @@ private slots:
         QVERIFY(place(form.get(), 5, 0x3A));
         const Snapshot before = snapshot(folder);
 
-        std::optional<Unprivileged> user;
-        if (who == Who::Nobody) {
-            user.emplace();
-            QVERIFY2(user->ok(), "could not act as the user nobody");
-            QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
-        }
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
         if (command == Command::SaveAs) {
             answerFileDialog(lockedPath);
             const auto box = run(saveAs);
@@ -330,7 +326,7 @@ private slots:
             QCOMPARE(differences(before, snapshot(folder)), QString());
         }
         const auto box = run(save);
-        user.reset();
+        user.end();
         QCOMPARE(boxMismatch(*box, NotSaved, QMessageBox::NoIcon), QString());
         QCOMPARE(form->FileName, lockedPath);
         QCOMPARE(differences(before, snapshot(folder)), QString());

@@ -4,7 +4,9 @@
 
 #include <Application.h>
 #include <BrokenPictures.h>
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Children.h>
+#include <Files.h>
 #include <ModalDriver.h>
 #include <Picture.h>
 #include <TileCell.h>

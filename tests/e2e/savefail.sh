@@ -1,15 +1,26 @@
 #!/bin/bash
 # A save that fails, in the real program: a link that another user planted in
-# a shared sticky folder is not followed. The box says that the save failed,
+# a shared sticky folder is not followed. The box says that the save failed
+# (as a screen reader reads it over AT-SPI),
 # one line on standard error names the file and the system's reason, and
 # nothing is written anywhere.
 set -euo pipefail
+# A D-Bus session of the test's own, where the accessibility bus that reads
+# the box starts on demand.
+if [ -z "${E2E_DBUS_SESSION:-}" ] && [ "$(id -u)" = 0 ]; then
+    export E2E_DBUS_SESSION=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 if [ "$(id -u)" != 0 ]; then
     echo "e2e_savefail: SKIPPED: planting another user's link takes root (CI runs as root)"
     exit 77
 fi
 e2e_init "$@"
+# pyatspi is Debian's, for Debian's Python.
+PYTHON=/usr/bin/python3
+"$PYTHON" -c 'import pyatspi' || fail_test "python3-pyatspi is not installed"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 shared=$FILES/shared
 mkdir "$shared"
@@ -31,8 +42,15 @@ locate_grid
 click_tile 70
 focus "$MAIN"
 xdotool key ctrl+s
+# What the box says, as a screen reader reads it: its title, then its text.
+box_text=$("$PYTHON" "$E2E_DIR/boxtext.py" "$APP_TITLE") || fail_test "the box could not be read"
 confirm_box
-failed_width=$BOX_TEXT_WIDTH
+expected_box=$(printf '%s\n' "$APP_TITLE" "An error occurred while saving.")
+[ "$box_text" = "$expected_box" ] ||
+    fail_test "the box said:
+$box_text
+expected:
+$expected_box"
 close_window "$MAIN"
 expect_exit 0
 
@@ -43,5 +61,5 @@ lines=$(grep -c '^Could not save' "$APP_LOG" || true)
 expected="Could not save \"$shared/layout.bin\": Permission denied"
 [ "$lines" = 1 ] || fail_test "$lines lines about the failed save on standard error, expected 1"
 grep -qxF "$expected" "$APP_LOG" || fail_test "standard error lacks: $expected"
-say "box text ${failed_width} px wide; standard error: $expected"
+say "the box said \"An error occurred while saving.\"; standard error: $expected"
 say "passed"

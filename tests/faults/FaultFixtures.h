@@ -1,6 +1,9 @@
 #pragma once
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Children.h>
+#include <Files.h>
+#include <Privileges.h>
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +11,9 @@
 
 #include <sys/types.h>
 
-// Helpers of the fault tests on top of the shared fixtures: the process's
-// memory figures and the seed of a random run.
+// Helpers of the fault tests on top of the shared fixtures (included here for
+// every fault test): the process's memory figures, the seed of a random run
+// and a FAT volume.
 namespace Faults {
 
 // A figure of /proc/self/status in KiB, such as "VmRSS" or "VmHWM"; -1 if
@@ -21,11 +25,12 @@ qint64 statusKiB(const char *field);
 quint32 seed(quint32 fallback);
 
 // A FAT volume of 1 MiB in the file image, made with mkfs.vfat and mounted on
-// the folder mountPoint through FUSE (fusefat), open to every user, its files
-// shown as owner's. Unmounted at the end of the scope. Needs root and
-// /dev/fuse; error() says why it is not mounted. Files removed while open go
-// at once (hard_remove): otherwise FUSE keeps them under hidden names, which
-// on fusefat show as "~1", "~2", ... and stay.
+// the folder mountPoint through FUSE (fusefat), its files shown as owner's;
+// mounted by root, it is open to every user. Unmounted at the end of the
+// scope. It needs /dev/fuse, which a user may be refused; error() says why it
+// is not mounted. Files removed while open go at once (hard_remove):
+// otherwise FUSE keeps them under hidden names, which on fusefat show as
+// "~1", "~2", ... and stay.
 class FatVolume
 {
 public:

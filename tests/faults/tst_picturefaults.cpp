@@ -8,6 +8,10 @@
 #include "FaultFixtures.h"
 
 #include <BrokenPictures.h>
+#include <Bytes.h>
+#include <Children.h>
+#include <FileDescriptor.h>
+#include <Files.h>
 #include <ModalDriver.h>
 #include <Picture.h>
 #include <Unit1.h>
@@ -96,17 +100,6 @@ bool notPlain(Damage damage)
 {
     return outcomeOf(damage) == Outcome::CannotOpen && damage != Damage::Missing;
 }
-
-// Closes a descriptor at the end of the scope.
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 void putLittleEndian(QByteArray &bytes, quint32 value, int size)
 {
@@ -337,7 +330,7 @@ void TestPictureFaults::brokenPicture()
     const QByteArray good = fileBytes(programFolder.filePath(picture));
     QVERIFY(good.startsWith("BM") && good.size() > 100);
     const quint32 seed = Faults::seed(0xB17E5);
-    Descriptor writer, server;
+    FileDescriptor writer, server;
     qint64 largestFile = 0;
     switch (damage) {
     case Damage::Missing:
@@ -371,9 +364,10 @@ void TestPictureFaults::brokenPicture()
         QVERIFY(::mkfifo(encoded(target).constData(), 0644) == 0);
         // Open for reading too, so that this open does not wait; the pipe
         // never ends while it is held.
-        writer.fd = ::open(encoded(target).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(writer.fd >= 0);
-        QCOMPARE(::write(writer.fd, good.constData(), 54), ssize_t(54));
+        writer =
+            FileDescriptor(::open(encoded(target).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        QVERIFY(writer.isOpen());
+        QCOMPARE(::write(writer.get(), good.constData(), 54), ssize_t(54));
         break;
     case Damage::LinkToDevice:
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
@@ -383,14 +377,14 @@ void TestPictureFaults::brokenPicture()
         QVERIFY(QFile::link(QStringLiteral("/dev/stdin"), target));
         break;
     case Damage::Socket: {
-        server.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        QVERIFY(server.fd >= 0);
+        server = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        QVERIFY(server.isOpen());
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         const QByteArray name = encoded(target);
         QVERIFY(size_t(name.size()) < sizeof address.sun_path);
         std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        QVERIFY(::bind(server.fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::bind(server.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
         break;
     }
     case Damage::Rle5700:

@@ -7,9 +7,14 @@
 
 #include "FaultFixtures.h"
 
+#include <Bytes.h>
+#include <Children.h>
+#include <FileDescriptor.h>
+#include <Files.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Picture.h>
+#include <Privileges.h>
 #include <TileCell.h>
 #include <TileGeometry.h>
 #include <Unit1.h>
@@ -39,7 +44,6 @@ using namespace ModalDriver;
 namespace {
 
 enum class Kind { File, Folder, Missing };
-enum class Who { Current, Unprivileged, Root };
 
 // What a layout that is no plain file is: a named pipe in the folder, a
 // socket bound there, or a link to /dev/stdin with the child's standard
@@ -53,23 +57,6 @@ constexpr char PipeChildSeed[] = "Q9_PIPE_CHILD_SEED";
 constexpr char PipeChildDelivered[] = "Q9_PIPE_CHILD_DELIVERED";
 constexpr int PipeTimeLimitMs = 10000;
 
-// Closes a descriptor at the end of the scope.
-struct Descriptor
-{
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    void reset(int value = -1)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = value;
-    }
-};
-
 bool writeAll(int fd, const QByteArray &bytes)
 {
     return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -77,20 +64,20 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 // A pseudo-terminal in raw mode, so that bytes typed reach its reader as they
 // stand. Its slave side is what the child gets as standard input.
-bool openTerminal(Descriptor &master, Descriptor &slave)
+bool openTerminal(FileDescriptor &master, FileDescriptor &slave)
 {
-    master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (master.fd < 0 || ::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0)
+    master = FileDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.isOpen() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0)
         return false;
-    const char *name = ::ptsname(master.fd);
+    const char *name = ::ptsname(master.get());
     if (!name)
         return false;
-    slave.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    slave = FileDescriptor(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     termios settings;
-    if (slave.fd < 0 || ::tcgetattr(slave.fd, &settings) != 0)
+    if (!slave.isOpen() || ::tcgetattr(slave.get(), &settings) != 0)
         return false;
     ::cfmakeraw(&settings);
-    return ::tcsetattr(slave.fd, TCSANOW, &settings) == 0;
+    return ::tcsetattr(slave.get(), TCSANOW, &settings) == 0;
 }
 
 // Waits until the terminal's reader has at least count bytes waiting: the
@@ -111,17 +98,17 @@ bool terminalHolds(int slave, int count)
 }
 
 // A socket bound at path, listening, as a server leaves it.
-bool bindSocket(const QString &path, Descriptor &socket)
+bool bindSocket(const QString &path, FileDescriptor &socket)
 {
-    socket.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socket = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     const QByteArray name = encoded(path);
-    if (socket.fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+    if (!socket.isOpen() || size_t(name.size()) >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    return ::bind(socket.fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-           ::listen(socket.fd, 1) == 0;
+    return ::bind(socket.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+           ::listen(socket.get(), 1) == 0;
 }
 
 // Names typed in the open dialog and in Save As, and what exists beside them.
@@ -141,7 +128,6 @@ std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Source)
 Q_DECLARE_METATYPE(Typed)
 
@@ -240,13 +226,10 @@ void TestReadFaults::openLayout()
         QVERIFY(giveToNobody(dir.path()));
     const Snapshot before = snapshot(dir.path());
 
-    std::optional<Unprivileged> user;
-    if (who == Who::Unprivileged) {
-        user.emplace();
-        QVERIFY2(user->ok(), "could not act as the user nobody");
-        QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
+    ActAs user(who);
+    QVERIFY2(user.ok(), user.failure());
+    if (who == Who::Unprivileged)
         QCOMPARE(openError(path, O_RDONLY), EACCES);
-    }
     if (who == Who::Root)
         QCOMPARE(openError(path, O_RDONLY), 0);
     std::unique_ptr<TForm1> form;
@@ -293,7 +276,7 @@ void TestReadFaults::openLayout()
         QCOMPARE(Layout[tile], std::uint8_t(0x2A));
     }
     QCoreApplication::processEvents();
-    user.reset();
+    user.end();
 
     const Snapshot after = snapshot(dir.path());
     qInfo("read %d of %d bytes; on disk:\n%s", delivered, size, qPrintable(describe(after)));
@@ -346,7 +329,7 @@ void TestReadFaults::pipeLayout()
     const QByteArray bytes = seededBytes(seed, waiting);
     QString path = dir.filePath(QStringLiteral("layout.bin"));
     // The writer's side, and what the child gets as standard input.
-    Descriptor writer, input, server;
+    FileDescriptor writer, input, server;
 
     switch (source) {
     case Source::NamedPipe:
@@ -354,9 +337,10 @@ void TestReadFaults::pipeLayout()
         if (writerOpen) {
             // Open for reading too, so that the open does not wait and the
             // bytes stay in the pipe until the child reads them.
-            writer.reset(::open(encoded(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-            QVERIFY(writer.fd >= 0);
-            QVERIFY(writeAll(writer.fd, bytes));
+            writer =
+                FileDescriptor(::open(encoded(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            QVERIFY(writer.isOpen());
+            QVERIFY(writeAll(writer.get(), bytes));
         }
         break;
     case Source::SocketFile:
@@ -365,22 +349,22 @@ void TestReadFaults::pipeLayout()
     case Source::StdinPipe: {
         int ends[2];
         QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
-        input.reset(ends[0]);
-        writer.reset(ends[1]);
-        QVERIFY(writeAll(writer.fd, bytes));
+        input = FileDescriptor(ends[0]);
+        writer = FileDescriptor(ends[1]);
+        QVERIFY(writeAll(writer.get(), bytes));
         break;
     }
     case Source::StdinTerminal:
         QVERIFY(openTerminal(writer, input));
-        QVERIFY(writeAll(writer.fd, bytes));
-        QVERIFY(terminalHolds(input.fd, waiting));
+        QVERIFY(writeAll(writer.get(), bytes));
+        QVERIFY(terminalHolds(input.get(), waiting));
         break;
     case Source::StdinSocket: {
         int ends[2];
         QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
-        input.reset(ends[0]);
-        writer.reset(ends[1]);
-        QVERIFY(writeAll(writer.fd, bytes));
+        input = FileDescriptor(ends[0]);
+        writer = FileDescriptor(ends[1]);
+        QVERIFY(writeAll(writer.get(), bytes));
         break;
     }
     }
@@ -390,7 +374,7 @@ void TestReadFaults::pipeLayout()
         QVERIFY(QFile::link(QStringLiteral("/dev/stdin"), path));
     }
     if (!writerOpen && source == Source::StdinPipe)
-        writer.reset();
+        writer = FileDescriptor();
 
     // Killed when it has not ended within PipeTimeLimitMs.
     const ChildRun child =
@@ -398,7 +382,7 @@ void TestReadFaults::pipeLayout()
                  {{QString::fromLatin1(PipeChildPath), path},
                   {QString::fromLatin1(PipeChildSeed), QString::number(seed)},
                   {QString::fromLatin1(PipeChildDelivered), QString::number(delivered)}},
-                 QString(), PipeTimeLimitMs, input.fd);
+                 QString(), PipeTimeLimitMs, input.get());
     for (const QString &line : child.output.split(u'\n')) {
         if (line.startsWith(QLatin1String("QINFO")) || line.startsWith(QLatin1String("FAIL")) ||
             line.startsWith(QLatin1String("   ")))
@@ -412,7 +396,7 @@ void TestReadFaults::pipeLayout()
     if (source == Source::NamedPipe && writerOpen) {
         // What the program did not take is still in the pipe.
         QByteArray left(8192, '\0');
-        const ssize_t got = ::read(writer.fd, left.data(), size_t(left.size()));
+        const ssize_t got = ::read(writer.get(), left.data(), size_t(left.size()));
         QCOMPARE(qMax<qsizetype>(got, 0), bytes.size() - qMin(bytes.size(), qsizetype(4097)));
     }
 }

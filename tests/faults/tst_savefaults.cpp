@@ -4,8 +4,11 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
+#include <Bytes.h>
+#include <Files.h>
 #include <Layout.h>
 #include <ModalDriver.h>
+#include <Privileges.h>
 #include <Unit1.h>
 #include <WindowTest.h>
 
@@ -69,8 +72,6 @@ enum class Fault {
     ReadOnly,
 };
 
-enum class Who { Current, Unprivileged, Root };
-
 // How the killed process names the file, which decides how its saves go.
 enum class Naming {
     Plain,       // replaced through a temporary file of each save's own
@@ -86,7 +87,6 @@ const QRegularExpression TemporaryName(QStringLiteral("^\\.layout\\.bin\\.q9save
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Naming)
 
 class TestSaveFaults : public QObject
@@ -140,9 +140,6 @@ void TestSaveFaults::killedWhileSaving()
     QFETCH(Naming, naming);
     QFETCH(int, kills);
 
-    if (naming == Naming::OnFat && !reallyRoot())
-        QSKIP("mounting a FAT volume through FUSE needs root, which CI has");
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The folder that holds the file and whatever a killed save leaves.
@@ -152,10 +149,12 @@ void TestSaveFaults::killedWhileSaving()
     if (naming == Naming::OnFat) {
         folder = dir.filePath(QStringLiteral("volume"));
         QVERIFY(QDir().mkdir(folder));
-        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, 0);
+        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, ::geteuid());
         if (!volume->mounted()) {
             qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
-            QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+            QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
+                                            "case was NOT checked")
+                                 .arg(volume->error())));
         }
     }
     const QString real = folder + QStringLiteral("/layout.bin");
@@ -338,12 +337,8 @@ void TestSaveFaults::saveRefused()
     if (who == Who::Unprivileged)
         QVERIFY(giveToNobody(dir.path()));
 
-    std::optional<Unprivileged> user;
-    if (who == Who::Unprivileged) {
-        user.emplace();
-        QVERIFY2(user->ok(), "could not act as the user nobody");
-        QVERIFY(user->wasRoot() ? ::geteuid() == NobodyUid : ::geteuid() != 0);
-    }
+    ActAs user(who);
+    QVERIFY2(user.ok(), user.failure());
     auto form = createForm(path);
     QVERIFY(form);
     QVERIFY(form->Tiles[LayoutSize - 1]);
@@ -404,7 +399,7 @@ void TestSaveFaults::saveRefused()
     // The file functions' own answer for the same bytes, which the box above
     // only words, and the system's reason with it.
     const SaveResult again = saveLayout(encoded(path).toStdString(), layoutBytes(edited));
-    user.reset();
+    user.end();
 
     qInfo("box: \"%s\"; a second save reports %s", qPrintable(box->text),
           again.ok() ? "success" : again.reason().c_str());

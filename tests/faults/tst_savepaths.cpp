@@ -7,8 +7,11 @@
 #include "FaultFixtures.h"
 #include "KnownContent.h"
 
+#include <Bytes.h>
+#include <Files.h>
 #include <Layout.h>
 #include <ModalDriver.h>
+#include <Privileges.h>
 #include <Unit1.h>
 #include <WindowTest.h>
 
@@ -41,13 +44,8 @@ constexpr uid_t StrangerUid = 4321;
 constexpr uid_t FolderOwnerUid = 4000;
 constexpr gid_t UsersGid = 100;
 
-// Giving files to other users and acting as one takes root; CI runs as root.
-const char NeedsRoot[] = "gives files to other users and acts as one: needs root, which CI has";
-
 const QString Saved = QStringLiteral("Layout saved!");
 const QString NotSaved = QStringLiteral("An error occurred while saving.");
-
-enum class Who { Root, Unprivileged };
 
 // How the save put the bytes in place, as seen from outside: a new file under
 // the old name, or the old file itself.
@@ -196,7 +194,6 @@ QByteArray bytesOf(Version version)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(LinkOwner)
@@ -250,6 +247,9 @@ void TestSavePaths::keepsWhatTheFileCarries_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<Who>("who");
     QTest::addColumn<Route>("route");
+    // Whether the case gives files to users other than the one it acts as, or
+    // a group that user is not in; the others run as any user.
+    QTest::addColumn<bool>("otherUsers");
 
     const auto root = Who::Root, user = Who::Unprivileged;
     const auto replaced = Route::Replaced, inPlace = Route::InPlace;
@@ -258,33 +258,43 @@ void TestSavePaths::keepsWhatTheFileCarries_data()
         const char *name;
         Setup setup;
         Route asRoot, asUser;
+        bool othersAsRoot, othersAsUser;
     } cases[] = {
-        {"plain file", Setup::Plain, replaced, replaced},
+        {"plain file", Setup::Plain, replaced, replaced, false, false},
+        // As root the file is in the group users.
         {"setgid, own group, access list and user attribute", Setup::AccessListAndAttribute,
-         replaced, replaced},
+         replaced, replaced, true, false},
+        // The access lists name daemon, an id that a namespace of one id lacks.
         {"folder with a default access list, file without one", Setup::FolderDefaultAccessList,
-         replaced, replaced},
-        {"the user's file in a group the user is not in", Setup::ForeignGroup, replaced, inPlace},
-        {"5000-byte file with a second hard link", Setup::SecondHardLink, inPlace, inPlace},
+         replaced, replaced, true, false},
+        {"the user's file in a group the user is not in", Setup::ForeignGroup, replaced, inPlace,
+         true, true},
+        {"5000-byte file with a second hard link", Setup::SecondHardLink, inPlace, inPlace, false,
+         false},
         {"root's 0666 file in a folder the user may not write", Setup::FolderNotWritable, replaced,
-         inPlace},
-        {"another user's 0666 file", Setup::OtherOwner, replaced, inPlace},
-        {"path of PATH_MAX - 1 bytes", Setup::NearPathMax, replaced, replaced},
-        {"file name of NAME_MAX bytes", Setup::LongestName, replaced, replaced},
+         inPlace, false, true},
+        {"another user's 0666 file", Setup::OtherOwner, replaced, inPlace, true, true},
+        {"path of PATH_MAX - 1 bytes", Setup::NearPathMax, replaced, replaced, false, false},
+        {"file name of NAME_MAX bytes", Setup::LongestName, replaced, replaced, false, false},
     };
     for (const auto &c : cases) {
-        QTest::addRow("%s, as root", c.name) << c.setup << root << c.asRoot;
-        QTest::addRow("%s, unprivileged", c.name) << c.setup << user << c.asUser;
+        QTest::addRow("%s, as root", c.name) << c.setup << root << c.asRoot << c.othersAsRoot;
+        QTest::addRow("%s, unprivileged", c.name) << c.setup << user << c.asUser << c.othersAsUser;
     }
 }
 
 void TestSavePaths::keepsWhatTheFileCarries()
 {
-    if (!reallyRoot())
-        QSKIP(NeedsRoot);
     QFETCH(Setup, setup);
     QFETCH(Who, who);
     QFETCH(Route, route);
+    QFETCH(bool, otherUsers);
+    // The user's own files need no root; as root, or with files of other
+    // users, the row may run again in a user namespace.
+    if (otherUsers && !rowRunsAsRoot(RootFor::OtherUsers))
+        return;
+    if (who == Who::Root && !rowRunsAsRoot(RootFor::Files))
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -305,15 +315,16 @@ void TestSavePaths::keepsWhatTheFileCarries()
     // otherwise; the folder around it may be entered by anyone.
     QVERIFY(changeMode(dir.path(), 0755));
     QVERIFY(giveToNobody(dir.path()));
-    QVERIFY(ownTo(dir.path(), 0, 0));
-    const gid_t ownGroup = who == Who::Root ? UsersGid : NobodyGid;
+    if (::geteuid() == 0)
+        QVERIFY(ownTo(dir.path(), 0, 0));
+    const gid_t ownGroup = who == Who::Root ? UsersGid : userGid();
     switch (setup) {
     case Setup::Plain:
     case Setup::NearPathMax:
     case Setup::LongestName:
         break;
     case Setup::AccessListAndAttribute:
-        QVERIFY(ownTo(path, NobodyUid, ownGroup));
+        QVERIFY(ownTo(path, userUid(), ownGroup));
         QVERIFY(changeMode(path, 02640));
         // The mask that daemon's entry brings is rw-, the owning group's entry
         // stays r--: a copy that takes the mask for the group widens access.
@@ -328,7 +339,7 @@ void TestSavePaths::keepsWhatTheFileCarries()
                                                   QStringLiteral("u:daemon:rwx"), folder}));
         break;
     case Setup::ForeignGroup:
-        QVERIFY(ownTo(path, NobodyUid, UsersGid));
+        QVERIFY(ownTo(path, userUid(), UsersGid));
         break;
     case Setup::SecondHardLink:
         // Longer than a layout, so that the write in place must cut it.
@@ -353,19 +364,17 @@ void TestSavePaths::keepsWhatTheFileCarries()
                 before.contains(QStringLiteral("user:1:rw-")) &&
                 before.contains(QStringLiteral("user.q9.note=0x6b657074")) &&
                 before.startsWith(
-                    QStringLiteral("owner %1 group %2 mode 2660").arg(NobodyUid).arg(ownGroup)),
+                    QStringLiteral("owner %1 group %2 mode 2660").arg(userUid()).arg(ownGroup)),
             qPrintable(before));
     const quint64 inode = entryAt(path).inode;
     QStringList names = namesIn(dir.path());
 
     QString box;
     {
-        std::optional<Unprivileged> acting;
-        if (who == Who::Unprivileged) {
-            acting.emplace();
-            QVERIFY2(acting->ok(), "could not act as the user nobody");
+        ActAs acting(who);
+        QVERIFY2(acting.ok(), acting.failure());
+        if (who == Who::Unprivileged)
             QCOMPARE(openError(path, O_WRONLY), 0);
-        }
         saveThroughWindow(path, old, box);
         if (QTest::currentTestFailed())
             return;
@@ -421,8 +430,9 @@ void TestSavePaths::plantedLink_data()
 // kernel's protected-symlinks rule would, else writes nothing at all.
 void TestSavePaths::plantedLink()
 {
-    if (!reallyRoot())
-        QSKIP(NeedsRoot);
+    // The folder and the links belong to other users.
+    if (!rowRunsAsRoot(RootFor::OtherUsers))
+        return;
     QFETCH(int, folderMode);
     QFETCH(LinkOwner, owner);
     QFETCH(bool, targetExists);
@@ -456,9 +466,8 @@ void TestSavePaths::plantedLink()
     // planted at that name, and the user saves.
     std::unique_ptr<TForm1> form;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged)
-            QVERIFY2(user.emplace().ok(), "could not act as the user nobody");
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
         openAndEdit(link, QByteArray(LayoutSize, '\0'), form);
         if (QTest::currentTestFailed())
             return;
@@ -473,9 +482,8 @@ void TestSavePaths::plantedLink()
                                             .arg(link, QString::fromLocal8Bit(strerror(EACCES)))));
     QString box;
     {
-        std::optional<Unprivileged> user;
-        if (who == Who::Unprivileged)
-            QVERIFY2(user.emplace().ok(), "could not act as the user nobody");
+        ActAs user(who);
+        QVERIFY2(user.ok(), user.failure());
         save(form.get(), box);
         if (QTest::currentTestFailed())
             return;
@@ -509,9 +517,9 @@ void TestSavePaths::fatVolume_data()
 // answers chown with ENOSYS: the save goes through a named temporary file.
 void TestSavePaths::fatVolume()
 {
-    if (!reallyRoot())
-        QSKIP(NeedsRoot);
     QFETCH(Who, who);
+    if (who == Who::Root && !rowRunsAsRoot(RootFor::FilesAndMounts))
+        return;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -520,10 +528,12 @@ void TestSavePaths::fatVolume()
     const QString mountPoint = dir.filePath(QStringLiteral("volume"));
     QVERIFY(QDir().mkdir(mountPoint));
     // Declared after dir, so that it is unmounted before dir is removed.
-    const Faults::FatVolume volume(image, mountPoint, who == Who::Root ? 0 : NobodyUid);
+    const Faults::FatVolume volume(image, mountPoint, who == Who::Root ? 0 : userUid());
     if (!volume.mounted()) {
         qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume.error()));
-        QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+        QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
+                                        "case was NOT checked")
+                             .arg(volume.error())));
     }
     const QString path = mountPoint + QStringLiteral("/layout.bin");
     const QByteArray old = seededBytes(31, LayoutSize);
@@ -533,11 +543,8 @@ void TestSavePaths::fatVolume()
 
     QString box;
     {
-        std::optional<Unprivileged> acting;
-        if (who == Who::Unprivileged) {
-            acting.emplace();
-            QVERIFY2(acting->ok(), "could not act as the user nobody");
-        }
+        ActAs acting(who);
+        QVERIFY2(acting.ok(), acting.failure());
         saveThroughWindow(path, old, box);
         if (QTest::currentTestFailed())
             return;
@@ -567,8 +574,6 @@ void TestSavePaths::twoSaversOneReader_data()
 void TestSavePaths::twoSaversOneReader()
 {
     QFETCH(bool, onFat);
-    if (onFat && !reallyRoot())
-        QSKIP("mounting a FAT volume through FUSE needs root, which CI has");
 
     constexpr int Saves = 2000;
     QTemporaryDir dir;
@@ -579,10 +584,12 @@ void TestSavePaths::twoSaversOneReader()
     if (onFat) {
         folder = dir.filePath(QStringLiteral("volume"));
         QVERIFY(QDir().mkdir(folder));
-        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, 0);
+        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, ::geteuid());
         if (!volume->mounted()) {
             qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
-            QSKIP("the FAT volume could not be mounted: the FAT case was NOT checked");
+            QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
+                                            "case was NOT checked")
+                                 .arg(volume->error())));
         }
     }
     const QString path = folder + QStringLiteral("/layout.bin");

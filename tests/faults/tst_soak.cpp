@@ -4,6 +4,7 @@
 
 #include "FaultFixtures.h"
 
+#include <Bytes.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Unit1.h>

@@ -1,6 +1,6 @@
 #include "RenderCheck.h"
 
-#include <Fixtures.h>
+#include <Bytes.h>
 #include <Picture.h>
 
 #include <cstring>

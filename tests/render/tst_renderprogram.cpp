@@ -5,8 +5,10 @@
 
 #include "RenderCheck.h"
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Files.h>
 #include <Picture.h>
+#include <Privileges.h>
 #include <TilePictureSet.h>
 
 #include <QDir>

@@ -1,5 +1,8 @@
 #include "BrokenPictures.h"
 
+#include "Bytes.h"
+#include "Files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

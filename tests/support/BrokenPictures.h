@@ -7,7 +7,7 @@
 // which builds the window there and checks what it shows. What the parent
 // wants the copy to find travels in the copy's environment.
 
-#include "Fixtures.h"
+#include "Children.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,6 +1,7 @@
 #include "WindowTest.h"
 
-#include "Fixtures.h"
+#include "Bytes.h"
+#include "Files.h"
 
 #include <ApplicationTitle.h>
 #include <Unit1.h>

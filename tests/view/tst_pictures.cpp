@@ -2,8 +2,9 @@
 // what a broken or missing file does to the table build, and how a tile cell
 // holds and draws its picture.
 
+#include <Bytes.h>
 #include <Exception.h>
-#include <Fixtures.h>
+#include <Files.h>
 #include <Picture.h>
 #include <TileCell.h>
 #include <TilePictureSet.h>

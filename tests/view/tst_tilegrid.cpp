@@ -4,7 +4,8 @@
 // built when a picture is missing.
 
 #include <BrokenPictures.h>
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Children.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Picture.h>

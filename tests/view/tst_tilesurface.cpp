@@ -2,7 +2,7 @@
 // keyboard cursor with its focus frame, and what screen readers get of the
 // tiles, on the real window.
 
-#include <Fixtures.h>
+#include <Bytes.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <ObjectCatalogue.h>
