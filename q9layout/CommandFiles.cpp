@@ -120,10 +120,12 @@ std::string readMessage(const std::string &path, const ReadResult &read)
     if (!read.opened || read.error != 0)
         return name + ": " + std::strerror(read.error);
     if (read.longer)
-        return "note: " + name + " is longer than 4096 bytes; the bytes after the 4096th are ignored";
+        return "note: " + name +
+               " is longer than 4096 bytes; the bytes after the 4096th are ignored";
     if (!read.exact())
         return "note: " + name + " holds " + std::to_string(read.bytesRead) +
-               (read.bytesRead == 1 ? " byte" : " bytes") + ", not 4096; the missing ones read as 0";
+               (read.bytesRead == 1 ? " byte" : " bytes") +
+               ", not 4096; the missing ones read as 0";
     return std::string();
 }
 

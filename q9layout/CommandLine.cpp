@@ -73,9 +73,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments,
             return fail(quoted(typed) + " given twice");
         if (!glued) {
             if (at + 1 == arguments.size())
-                return fail(quoted(typed) + " needs " +
-                            (spec->emptyName ? std::string("a ") + spec->emptyName + " name"
-                                             : std::string("a value")));
+                return fail(quoted(typed) +
+                            (spec->emptyName ? " needs a file name" : " needs a value"));
             value = arguments[++at];
         }
         if (value.empty() && spec->emptyName)

@@ -13,9 +13,9 @@
 // An option that takes a value; -h and --help are known to every command.
 struct OptionSpec
 {
-    std::string_view name;    // the long name without "--": "output"
-    char shortName = 0;       // 'o' for -o, 0 for none
-    const char *emptyName{};  // "output file": an empty value is refused; null: allowed
+    std::string_view name;   // the long name without "--": "output"
+    char shortName = 0;      // 'o' for -o, 0 for none
+    const char *emptyName{}; // "output file": an empty value is refused; null: allowed
 };
 
 struct ParsedCommandLine

@@ -113,8 +113,7 @@ bool loadLayout(const std::string &path, LayoutBytes &bytes)
 std::optional<std::string> readText(const std::string &path)
 {
     const bool standardInput = path == "-";
-    const FileDescriptor opened(standardInput ? -1
-                                              : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor opened(standardInput ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const int fd = standardInput ? STDIN_FILENO : opened.get();
     if (fd < 0) {
         complain(oneLine(path) + ": " + std::strerror(errno));

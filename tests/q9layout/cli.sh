@@ -49,8 +49,8 @@ text zero.bin zero.bin|text takes one LAYOUT, got 2
 text -x zero.bin|unknown option '-x'
 text -o out zero.bin|unknown option '-o'
 build zero.txt|no -o LAYOUT
-build zero.txt -o|-o needs a file name
-build -o a.bin -o b.bin zero.txt|-o given twice
+build zero.txt -o|'-o' needs a file name
+build -o a.bin -o b.bin zero.txt|'-o' given twice
 build -o a.bin|build takes one TEXT, got 0
 diff zero.bin|diff takes two layouts
 diff zero.bin zero.bin zero.bin|diff takes two layouts

@@ -122,13 +122,13 @@ void TestRenderProgram::wrongCommandLine_data()
     const QString L = QStringLiteral("LAYOUT"), O = QStringLiteral("OUT");
     QTest::newRow("nothing") << QStringList{} << "no layout file given";
     QTest::newRow("no output") << QStringList{L} << "no output file given";
-    QTest::newRow("-o without value") << QStringList{L, "-o"} << "-o needs a value";
+    QTest::newRow("-o without value") << QStringList{L, "-o"} << "'-o' needs a file name";
     QTest::newRow("empty output") << QStringList{L, "-o", ""} << "output file name is empty";
     QTest::newRow("two layouts") << QStringList{L, L, "-o", O} << "one layout only";
     QTest::newRow("unknown option")
-        << QStringList{L, "-o", O, "--size", "3"} << "unknown option \"--size\"";
+        << QStringList{L, "-o", O, "--size", "3"} << "unknown option '--size'";
     QTest::newRow("scale without value")
-        << QStringList{L, "-o", O, "--scale"} << "--scale needs a value";
+        << QStringList{L, "-o", O, "--scale"} << "'--scale' needs a value";
     for (const char *scale : {"0", "9", "-1", "+2", "2x", "1.5", " 2", "", "99999999999"})
         QTest::addRow("scale \"%s\"", scale)
             << QStringList{L, "-o", O, "--scale", scale}
