@@ -95,6 +95,152 @@ for name in missing.bin folder; do
         ok "  $(cat "$ERR")"
 done
 
+step "pipes and named pipes are read to their end, however late or slowly they are written"
+head -c 4096 /dev/urandom >piped.bin
+# More than a pipe holds, so that a reader that stops at 4097 leaves its
+# writer blocked or killed.
+{ cat piped.bin; head -c 70000 /dev/urandom; } >piped-long.bin
+text_of piped.bin >piped.txt
+
+# launch INPUT COMMAND [OPTION...]: runs q9layout COMMAND OPTION... INPUT in
+# the background with this shell's standard input as its descriptor 3 too
+# (/dev/fd/3 names the pipe without being standard input); its process id
+# goes to reader.pid, its status to reader.status once it has ended.
+launch() {
+    local input=$1
+    shift
+    (
+        if [ "$input" = /dev/fd/3 ]; then exec 3<&0 </dev/null; fi
+        status=0
+        sh -c 'echo $$ >"$0"; exec "$@"' "$WORK/reader.pid" "$q" "$@" "$input" \
+            >"$OUT" 2>"$ERR" || status=$?
+        echo $status >"$WORK/reader.part" && mv "$WORK/reader.part" "$WORK/reader.status"
+    )
+}
+# send COMMAND...: a writer's step into the reader's pipe; a writer that is
+# blocked for 20 s or killed leaves its status in WROTE.
+send() {
+    local status=0
+    timeout 20 "$@" >&"$feed" || status=$?
+    [ $status = 0 ] || WROTE=$status
+}
+# A writer leaves the reader waiting on its pipe for the next bytes at every
+# pause; a reader that does not wait has ended by then.
+pause() { wait_until waiting_on_pipe "$pid"; }
+# form|writer|note: the input as q9layout is given it; what the writer does;
+# what the note on standard error says ("": none).
+while IFS='|' read -r form writer note; do
+    rm -f reader.pid reader.status fifo
+    WROTE=0
+    if [ "$form" = fifo ]; then
+        mkfifo fifo
+        launch "$WORK/fifo" text &
+    else
+        exec {feed}> >(launch "$form" text)
+    fi
+    if ! wait_until test -s reader.pid; then
+        fail_check "$form, $writer: q9layout did not start"; continue
+    fi
+    pid=$(cat reader.pid)
+    pause
+    # Read and write: the open neither waits nor fails when the reader is gone.
+    [ "$form" = fifo ] && exec {feed}<>fifo
+    case $writer in
+    late) send cat piped.bin ;;
+    slow) send head -c 2048 piped.bin; pause; send tail -c +2049 piped.bin ;;
+    long) send cat piped-long.bin ;;
+    "long, the rest late") send cat piped.bin; pause; send head -c 1000 /dev/urandom ;;
+    esac
+    exec {feed}>&-
+    wait_until test -e reader.status
+    STATUS=$(cat reader.status 2>/dev/null)
+    what="text $form, writer $writer"
+    problems=()
+    [ "$STATUS" = 0 ] || problems+=("status $STATUS")
+    cmp -s "$OUT" piped.txt || problems+=("not the text of the bytes written")
+    if [ -n "$note" ]; then
+        [ "$(wc -l <"$ERR")" = 1 ] && grep -q "$note" "$ERR" || problems+=("no note '$note'")
+    else
+        [ -s "$ERR" ] && problems+=("something on stderr")
+    fi
+    [ "$WROTE" = 0 ] || problems+=("the writer was blocked or killed (status $WROTE)")
+    if [ ${#problems[@]} = 0 ]; then ok "$what: the whole text${note:+, '$note'}, the writer done"; else
+        fail_check "$what: $(IFS=';'; echo "${problems[*]}")"; show_run; fi
+done <<'CASES'
+-|late|
+-|slow|
+-|long|longer than 4096 bytes
+-|long, the rest late|longer than 4096 bytes
+/dev/stdin|late|
+/dev/stdin|slow|
+/dev/stdin|long|longer than 4096 bytes
+/dev/stdin|long, the rest late|longer than 4096 bytes
+/dev/fd/3|late|
+/dev/fd/3|slow|
+/dev/fd/3|long|longer than 4096 bytes
+/dev/fd/3|long, the rest late|longer than 4096 bytes
+fifo|late|
+fifo|slow|
+fifo|long|longer than 4096 bytes
+fifo|long, the rest late|longer than 4096 bytes
+CASES
+
+# The writer of a named pipe that opens it after the reader started, write
+# only as a shell's redirection does: it must find a reader.
+rm -f reader.pid reader.status fifo
+mkfifo fifo
+launch "$WORK/fifo" text &
+wait_until test -s reader.pid && pid=$(cat reader.pid) && pause
+STATUS=0
+timeout 10 sh -c 'cat "$0" >"$1"' piped.bin fifo || STATUS=$?
+wait_until test -e reader.status
+if [ "$STATUS" = 0 ] && cmp -s "$OUT" piped.txt; then
+    ok "a writer that opens the named pipe late finds its reader and is done"
+else
+    fail_check "a late writer of the named pipe: status $STATUS (124: left blocked), output $(cmp "$OUT" piped.txt 2>&1)"
+fi
+
+# Each command that reads a layout: a late writer on standard input gives
+# what the file gives.
+for command in "stats" "diff zero.bin" "render -o piped-pipe.png"; do
+    rm -f reader.pid reader.status
+    WROTE=0
+    # shellcheck disable=SC2086 # the command's words
+    exec {feed}> >(launch - $command)
+    wait_until test -s reader.pid && pid=$(cat reader.pid) && pause
+    send cat piped.bin
+    exec {feed}>&-
+    wait_until test -e reader.status
+    cp "$OUT" piped-pipe.out
+    # shellcheck disable=SC2086
+    "$q" ${command/piped-pipe.png/piped-file.png} piped.bin >piped-file.out 2>/dev/null
+    expected_status=0
+    [ "${command%% *}" = diff ] && expected_status=1
+    if [ "$(cat reader.status)" = "$expected_status" ] && [ ! -s "$ERR" ] &&
+        cmp -s piped-pipe.out piped-file.out && [ "$WROTE" = 0 ] &&
+        { [ "${command%% *}" != render ] || cmp -s piped-pipe.png piped-file.png; }; then
+        ok "$command - with a late writer: what the file gives, status $expected_status"
+    else
+        fail_check "$command - with a late writer: status $(cat reader.status), writer $WROTE, stderr: $(cat "$ERR")"
+    fi
+done
+
+# Two late writers, as git difftool or a shell's <(...) make them: the
+# layouts differ in one tile, and diff must say so.
+cp piped.bin piped-other.bin
+printf '\xAB' | dd of=piped-other.bin bs=1 seek=4000 conv=notrunc status=none
+cmp -s piped.bin piped-other.bin && printf '\xAC' | dd of=piped-other.bin bs=1 seek=4000 conv=notrunc status=none
+rm -f reader.pid
+late() { wait_until test -s "$WORK/reader.pid" && pid=$(cat "$WORK/reader.pid") && pause; cat "$1"; }
+STATUS=0
+sh -c 'echo $$ >"$0"; exec "$@"' "$WORK/reader.pid" "$q" diff <(late piped.bin) <(late piped-other.bin) \
+    >"$OUT" 2>"$ERR" || STATUS=$?
+if [ "$STATUS" = 1 ] && [ "$(wc -l <"$OUT")" = 1 ] && grep -q '^tile 4000 ' "$OUT" && [ ! -s "$ERR" ]; then
+    ok "diff <(late writer) <(late writer): $(cat "$OUT")"
+else
+    fail_check "diff of two late writers: status $STATUS"; show_run
+fi
+
 step "build of text gives the file's first 4096 bytes"
 for name in exact empty one short almost over double long; do
     "$q" text "$name.bin" >"$name.txt" 2>/dev/null
