@@ -66,6 +66,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments,
                 glued = true;
                 value = argument.substr(2);
             }
+            // "-o=x" would be the file "=x" by the short rule, and "x" by the
+            // long one: neither is sure to be meant.
+            if (spec && glued && value[0] == '=')
+                return fail(quoted(argument) + " is unclear; write '" + typed + " FILE' or '--" +
+                            std::string(spec->name) + "=FILE'");
         }
         if (!spec)
             return fail("unknown option " + quoted(glued && argument[1] == '-' ? typed : argument));

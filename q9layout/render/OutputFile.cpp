@@ -3,11 +3,13 @@
 #include "CommandFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 OutputFile::~OutputFile()
 {
@@ -20,10 +22,32 @@ bool OutputFile::fail(int error)
     return false;
 }
 
-bool OutputFile::open(const std::string &path)
+namespace {
+
+// The name that links at the end of path lead to, as a save follows them:
+// the file replaced is the one the link names, never the link itself.
+std::string followLinks(std::string path)
 {
-    m_path = path;
-    const OutputTarget target = openOutput(path, true);
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        std::vector<char> target(PATH_MAX);
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || std::size_t(length) >= target.size())
+            return path;
+        const std::string to(target.data(), std::size_t(length));
+        const std::size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return path;
+}
+
+} // namespace
+
+bool OutputFile::open(const std::string &name)
+{
+    const OutputTarget target = openOutput(name, true);
     if (target.kind == OutputTarget::Failed) {
         m_reason = target.reason;
         return false;
@@ -33,6 +57,8 @@ bool OutputFile::open(const std::string &path)
         m_ownsFd = target.ownsFd;
         return true;
     }
+    const std::string path = followLinks(name);
+    m_path = path;
 
     struct stat existing;
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -41,7 +67,7 @@ bool OutputFile::open(const std::string &path)
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     // A new file gets what the umask leaves of rw-rw-rw-, an old one keeps its
     // mode; O_EXCL under a name of its own, so that no other file is touched.
     const mode_t mask = ::umask(0);
@@ -53,7 +79,7 @@ bool OutputFile::open(const std::string &path)
         std::string tag;
         for (int i = 0; i < 8; ++i)
             tag += static_cast<char>('a' + pick() % 26);
-        const std::string temporary = folder + '.' + name + ".q9render-" + tag;
+        const std::string temporary = folder + '.' + base + ".q9render-" + tag;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;

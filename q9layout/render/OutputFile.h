@@ -4,7 +4,8 @@
 
 // Where the PNG goes, its name as bytes. A file appears under its name only
 // once it is whole: it is written to a file of its own in the same folder and
-// renamed over the name, which keeps an earlier file's mode. "-" and an
+// renamed over the name, which keeps an earlier file's mode. Links at the end
+// of the name are followed: the file they lead to is replaced. "-" and an
 // existing pipe, terminal or device are written as a stream; a terminal is
 // refused, as a PNG is no text.
 class OutputFile
@@ -16,7 +17,7 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     // False, with reason(), when nothing can be written there.
-    bool open(const std::string &path);
+    bool open(const std::string &name);
     // The descriptor to write the bytes to.
     int fd() const { return m_fd; }
     // Puts the written bytes in place: false, with reason(), when they are

@@ -367,6 +367,171 @@ fi
 run "$q" stats missing.bin
 expect "stats of a missing file" 2 1 stdout-empty
 
+step "'-' is standard input in every command, once"
+# A file named '-' is there too, so that reading it instead would show.
+cp zero.bin ./-
+"$q" render exact.bin -o exact.png 2>/dev/null
+# command|what stdin gives must equal this command on exact.bin
+while IFS='|' read -r piped filed status; do
+    # shellcheck disable=SC2086 # the commands' words
+    run "$q" $piped <exact.bin
+    cp "$OUT" dash.out
+    # shellcheck disable=SC2086
+    "$q" $filed >file.out 2>/dev/null
+    if [ "$STATUS" = "$status" ] && [ ! -s "$ERR" ] && cmp -s dash.out file.out &&
+        { [ "${piped%% *}" != render ] || cmp -s dash.png exact.png; }; then
+        ok "$piped <exact.bin: as $filed, status $status"
+    else
+        fail_check "$piped <exact.bin: status $STATUS, not as $filed"; show_run
+    fi
+done <<'CASES'
+text -|text exact.bin|0
+stats -|stats exact.bin|0
+diff - zero.bin|diff exact.bin zero.bin|1
+diff zero.bin -|diff zero.bin exact.bin|1
+render - -o dash.png|render exact.bin -o exact.png|0
+CASES
+for args in "diff - -" "render - --diff - -o twice.png"; do
+    # shellcheck disable=SC2086
+    run "$q" $args <exact.bin
+    expect "$args" 2 1 stdout-empty && grep -q "only one input may be '-'" "$ERR" &&
+        ok "  $(cat "$ERR")" || fail_check "  $(cat "$ERR")"
+done
+[ -e twice.png ] && fail_check "render - --diff - made its output"
+
+step "-o - is standard output; binary never to a terminal; never over its own input"
+rm -f ./-
+for command in "build exact.txt" "render exact.bin"; do
+    expected=exact.bin
+    [ "${command%% *}" = render ] && expected=exact.png
+    for output in - /dev/stdout; do
+        run "$q" $command -o "$output"
+        if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s "$OUT" "$expected" && [ ! -e ./- ]; then
+            ok "$command -o $output: the bytes of $expected on standard output, no file '-'"
+        else
+            fail_check "$command -o $output: status $STATUS, $(wc -c <"$OUT") bytes out, file '-': $([ -e ./- ] && echo yes || echo no)"
+            show_run; rm -f ./-
+        fi
+        # A pipe, as a script's | makes it.
+        STATUS=0
+        "$q" $command -o "$output" 2>"$ERR" | cat >piped.out || STATUS=$?
+        cmp -s piped.out "$expected" && [ ! -s "$ERR" ] && ok "  into a pipe too" ||
+            fail_check "  $command -o $output | cat: $(cat "$ERR")"
+    done
+    # script gives the command a terminal as its standard output.
+    STATUS=0
+    script -qec "$q $command -o -" /dev/null >terminal.out 2>&1 </dev/null || STATUS=$?
+    if [ "$STATUS" = 2 ] && grep -q 'a terminal; binary output is not written to one' terminal.out &&
+        [ "$(wc -l <terminal.out)" = 1 ]; then
+        ok "$command -o - on a terminal refused: $(tr -d '\r' <terminal.out)"
+    else
+        fail_check "$command -o - on a terminal: status $STATUS, $(wc -c <terminal.out) bytes shown"
+    fi
+done
+# A link as the output name: the file it leads to is replaced, the link stays.
+printf 'an earlier picture' >linked-target.png
+ln -sf linked-target.png linked.png
+run "$q" render exact.bin -o linked.png
+if [ "$STATUS" = 0 ] && [ -L linked.png ] && [ "$(readlink linked.png)" = linked-target.png ] &&
+    cmp -s linked-target.png exact.png; then
+    ok "render -o LINK: the file it leads to holds the PNG, the link stays"
+else
+    fail_check "render -o LINK: status $STATUS, link $(readlink linked.png || echo gone)"; show_run
+fi
+rm -f ./-
+cp exact.txt own.txt
+ln -f own.txt own-link.txt
+before=$(stat -c '%i %s %Y' own.txt)
+for case in "own.txt -o own.txt" "own.txt -o ./own.txt" "own.txt --output=own-link.txt" "- -o own.txt"; do
+    # shellcheck disable=SC2086
+    run "$q" build $case <own.txt
+    if expect "build $case" 2 1 stdout-empty && grep -q 'is the input TEXT' "$ERR" &&
+        cmp -s own.txt exact.txt && [ "$(stat -c '%i %s %Y' own.txt)" = "$before" ]; then
+        ok "  $(cat "$ERR"); the text is as it was"
+    else
+        fail_check "  the text changed or the message is not clear: $(cat "$ERR")"
+    fi
+done
+
+step "one option parser: -o FILE, -oFILE, --output FILE, --output=FILE, in build and render"
+for command in "build $WORK/exact.txt" "render $WORK/exact.bin"; do
+    expected=exact.bin
+    [ "${command%% *}" = render ] && expected=exact.png
+    mkdir -p options && rm -rf options/* && cd options || exit 1
+    for form in "-o|o1" "-o|" "--output|o3" "--output=|"; do
+        flag=${form%|*} separate=${form#*|}
+        name=out-${flag//-/}${separate:+-separate}
+        if [ -n "$separate" ]; then
+            # shellcheck disable=SC2086
+            run "$q" $command "$flag" "$name" </dev/null
+        else
+            # shellcheck disable=SC2086
+            run "$q" $command "$flag$name" </dev/null
+        fi
+        if [ "$STATUS" = 0 ] && cmp -s "$name" "../$expected" && [ "$(ls | wc -l)" = 1 ]; then
+            ok "$command $flag${separate:+ }$name: that file and no other"
+        else
+            fail_check "$command $flag${separate:+ }$name: status $STATUS, files: $(ls | tr '\n' ' ')"; show_run
+        fi
+        rm -f ./*
+    done
+    # The options that are refused, and what the hint must say.
+    while IFS='|' read -r options says; do
+        eval "set -- $options"
+        run "$q" $command "$@"
+        if expect "$command $options" 2 1 stdout-empty && grep -qF -- "$says" "$ERR" && [ -z "$(ls -A)" ]; then
+            ok "  $(cat "$ERR"); no file"
+        else
+            fail_check "  the hint does not say \"$says\" or a file was made: $(cat "$ERR") $(ls -A)"
+        fi
+    done <<'CASES'
+-o=o1.bin|'-o=o1.bin' is unclear
+-o a.out -o b.out|'-o' given twice
+-o a.out --output b.out|'--output' given twice
+-o ''|the output file name is empty
+--output=|the output file name is empty
+--output ''|the output file name is empty
+--output|'--output' needs a file name
+CASES
+    cd .. || exit 1
+done
+
+step "messages name files and arguments on one line, control characters escaped"
+printf 'zz\n' >$'bad\x1b[31m.txt'
+# arguments, in $'...' words|what the one line must hold
+while IFS='|' read -r words holds; do
+    eval "set -- $words"
+    run "$q" "$@"
+    if [ "$STATUS" = 2 ] && [ "$(wc -l <"$ERR")" = 1 ] && grep -qF -- "$holds" "$ERR" &&
+        ! grep -q $'\x1b' "$ERR"; then
+        ok "$(cat "$ERR")"
+    else
+        fail_check "q9layout $words: status $STATUS; not one line holding '$holds':"; cat -A "$ERR" | sed 's/^/    /'
+    fi
+done <<'CASES'
+text $'no\nsuch.bin'|no\x0asuch.bin: No such file or directory
+diff $'a\tb' exact.bin|a\x09b: No such file or directory
+build $'bad\x1b[31m.txt' -o fine.bin|bad\x1b[31m.txt:1:1:
+build exact.txt -o $'no/such\n/x.bin'|no/such\x0a/x.bin:
+build exact.txt $'--bogus\n'|unknown option '--bogus\x0a'
+$'text\n'|unknown command 'text\x0a'
+render $'no\rsuch.bin' -o x.png|no\x0dsuch.bin: No such file or directory
+render exact.bin -o x.png $'--size\n=2'|unknown option '--size\x0a'
+render exact.bin -o x.png --scale $'2\n'|not "2\x0a"
+CASES
+[ -e fine.bin ] || [ -e x.png ] && fail_check "a refused command left an output"
+
+step "file names are bytes, in render too"
+cp exact.bin $'\xff\xfe.bin'
+run "$q" render $'\xff\xfe.bin' -o $'\xfd.png'
+if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s $'\xfd.png' exact.png; then
+    ok "render of a layout and into a PNG whose names are not UTF-8"
+else
+    fail_check "render with names that are not UTF-8: status $STATUS, $(cat "$ERR")"
+fi
+run "$q" text $'\xff\xfe.bin'
+expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same text"
+
 step "closed pipes end quietly, full disks do not"
 tr '\0' '\377' <zero.bin >ff.bin
 # The reader is gone before q9layout writes, so every write meets a closed pipe.
