@@ -534,8 +534,14 @@ expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same 
 
 step "closed pipes end quietly, full disks do not"
 tr '\0' '\377' <zero.bin >ff.bin
-# The reader is gone before q9layout writes, so every write meets a closed pipe.
-closed() { { sleep 0.3; "$q" "$@" 2>"$ERR"; echo $? >"$WORK/status"; } | (exec 0<&-); }
+# The reader is gone before q9layout writes, so every write meets a closed
+# pipe: the reader closes its end, says so through a named pipe of its own,
+# and only then is q9layout started.
+rm -f closed.fifo && mkfifo closed.fifo
+closed() {
+    { read -r _ <closed.fifo; "$q" "$@" 2>"$ERR"; echo $? >"$WORK/status"; } |
+        (exec 0<&-; echo closed >closed.fifo)
+}
 for args in "text exact.bin|0" "stats exact.bin|0" "diff zero.bin ff.bin|1" "--help|0"; do
     # shellcheck disable=SC2086
     closed ${args%|*}
