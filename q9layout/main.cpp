@@ -34,25 +34,32 @@ constexpr char Help[] = R"(usage: q9layout COMMAND ARGUMENTS
 Layouts of a special stage (64 x 64 one-byte object codes in a 4096-byte
 file) on the command line. Layout files are read as the editor reads them:
 missing bytes are 0, bytes after the 4096th are ignored, and a file that is
-not 4096 bytes long gets a note on standard error.
+not 4096 bytes long gets a note on standard error. A pipe, named pipe or
+terminal is read to its end; '-' as an input is standard input (once).
 
 commands:
   text LAYOUT           print the layout as 64 rows of 64 two-digit
                         hexadecimal codes, top row first
   build TEXT -o LAYOUT  make LAYOUT from a text form (TEXT '-': standard
-                        input); blank lines and lines starting with '#' are
-                        skipped; an error is reported as TEXT:LINE:COLUMN
-                        and leaves LAYOUT as it was
+                        input; LAYOUT '-': standard output, never a
+                        terminal); blank lines and lines starting with '#'
+                        are skipped; an error is reported as
+                        TEXT:LINE:COLUMN and leaves LAYOUT as it was; LAYOUT
+                        may not be TEXT itself
   diff A B              print each tile whose code differs, in tile order
   stats LAYOUT          print code<TAB>count<TAB>label for each code used
   render LAYOUT -o OUT.png [--scale N] [--background '#RRGGBB'] [--pictures DIR]
-                        draw the layout as the editor does, each pixel of a
+         [--diff OLD]   draw the layout as the editor does, each pixel of a
                         tile N x N (N from 1 to 8, 1 unless given); empty
                         tiles are transparent unless --background fills
                         them; the pictures are those in DIR, or beside the
-                        program's real file
+                        program's real file; --diff frames and crosses each
+                        tile that differs from OLD, OLD's picture dimmed
+                        below the cross line; OUT.png '-': standard output
 
 options:
+  -o FILE, -oFILE, --output FILE, --output=FILE
+                        the output of build and render, given once
   -h, --help            print this help
   --version             print the version
 
@@ -61,7 +68,8 @@ differ, 2 on trouble. A closed pipe on standard output ends the output
 quietly, with the status the command would have had.
 
 In git, '*.bin diff=q9layout' in .gitattributes and
-git config diff.q9layout.textconv "q9layout text" show layouts as text.
+git config diff.q9layout.textconv "q9layout text" show layouts as text;
+git config diff.q9layout.cachetextconv true keeps the texts.
 )";
 
 void complain(const std::string &what)
