@@ -161,6 +161,7 @@ int buildCommand(const Arguments &arguments)
 {
     const std::string &source = arguments.operands[0];
     const std::string &output = *arguments.value("output");
+    const std::string outputName = output == "-" ? "standard output" : oneLine(output);
     // Checked before anything is read, so that the text stays as it is.
     if (sameFile(source, output)) {
         complain("build: " + oneLine(output) +
@@ -171,7 +172,7 @@ int buildCommand(const Arguments &arguments)
     const OutputTarget target = openOutput(output, true);
     const FileDescriptor stream(target.ownsFd ? target.fd : -1);
     if (target.kind == OutputTarget::Failed) {
-        complain(oneLine(output) + ": " + target.reason);
+        complain(outputName + ": " + target.reason);
         return Trouble;
     }
     const std::optional<std::string> text = readText(source);
@@ -188,7 +189,7 @@ int buildCommand(const Arguments &arguments)
             target.fd, std::string_view(reinterpret_cast<const char *>(parsed.bytes.data()),
                                         parsed.bytes.size()));
         if (error != 0) {
-            complain(oneLine(output) + ": " + std::strerror(error));
+            complain(outputName + ": " + std::strerror(error));
             return Trouble;
         }
         return Same;

@@ -181,7 +181,8 @@ int render(const Options &options)
     encoder.setCompressionLevel(options.scale == 1 ? 2 : 6);
 
     // The file appears under its name only once it is whole.
-    const std::string name = oneLine(options.output);
+    const std::string name =
+        options.output == "-" ? std::string("standard output") : oneLine(options.output);
     OutputFile output;
     if (!output.open(options.output)) {
         say(name + ": " + output.reason());

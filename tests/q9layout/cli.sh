@@ -200,6 +200,30 @@ else
     fail_check "a late writer of the named pipe: status $STATUS (124: left blocked), output $(cmp "$OUT" piped.txt 2>&1)"
 fi
 
+# A terminal, as script makes one, with a layout of printable bytes typed
+# after q9layout has started waiting; script ends the input with the
+# terminal's end of file. 64 lines of 63 'A' and a line end: 4096 bytes.
+for _ in $(seq 64); do printf '%063d\n' 0 | tr 0 A; done >typed.bin
+text_of typed.bin >typed.txt
+cat >on-terminal.sh <<'SCRIPT'
+pid=$1 out=$2 err=$3
+shift 3
+echo $$ >"$pid"
+exec "$@" >"$out" 2>"$err"
+SCRIPT
+for input in - /dev/tty; do
+    rm -f tty.pid
+    STATUS=0
+    { wait_until test -s tty.pid && pid=$(cat tty.pid) && pause; cat typed.bin; } |
+        timeout 20 script -qec "sh on-terminal.sh tty.pid $OUT $ERR $(printf %q "$q") text $input" \
+            /dev/null >/dev/null 2>&1 || STATUS=$?
+    if [ "$STATUS" = 0 ] && cmp -s "$OUT" typed.txt && [ ! -s "$ERR" ]; then
+        ok "text $input on a terminal, typed late: the whole layout"
+    else
+        fail_check "text $input on a terminal, typed late: status $STATUS"; show_run
+    fi
+done
+
 # Each command that reads a layout: a late writer on standard input gives
 # what the file gives.
 for command in "stats" "diff zero.bin" "render -o piped-pipe.png"; do

@@ -88,13 +88,14 @@ wait_until() {
     done
 }
 
-# waiting_on_pipe PID: the process is asleep in a pipe's read or a named
-# pipe's open (its kernel wait channel says so), or it has ended.
+# waiting_on_pipe PID: the process is asleep in a pipe's or terminal's read
+# or a named pipe's open (its kernel wait channel says so), or it has ended.
 waiting_on_pipe() {
     local state wchan
     [ -e "/proc/$1" ] || return 0
     state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
     [ -n "$state" ] && [ "$state" != Z ] || return 0
     wchan=$(cat "/proc/$1/wchan" 2>/dev/null)
-    [ "$state" = S ] && [[ $wchan == *pipe* || $wchan == wait_for_partner || $wchan == fifo* ]]
+    [ "$state" = S ] && [[ $wchan == *pipe* || $wchan == wait_for_partner || $wchan == fifo* ||
+        $wchan == wait_woken || $wchan == *tty* ]]
 }
