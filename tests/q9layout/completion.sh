@@ -67,4 +67,17 @@ q9layout render a.bin --background |
 q9layout frobnicate |
 CASES
 
+step "zsh: the file parses and compinit takes it for q9layout"
+zsh_file=$(dirname "$script")/_q9layout
+if ! command -v zsh >/dev/null; then
+    fail_check "no zsh to load $zsh_file with"
+elif zsh -n "$zsh_file" 2>"$work/zsh.err"; then
+    taken=$(zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -d "$2/zcompdump"
+        print -r -- ${_comps[q9layout]}' zsh "$(dirname "$zsh_file")" "$work" 2>&1)
+    [ "$taken" = _q9layout ] && ok "compinit completes q9layout with _q9layout" ||
+        fail_check "compinit: '$taken'"
+else
+    fail_check "zsh -n $zsh_file: $(cat "$work/zsh.err")"
+fi
+
 finish
