@@ -45,13 +45,6 @@ ReadResult readToEnd(int fd, LayoutBytes &bytes)
     return result;
 }
 
-// Regular files and what is read like one: its length is known and reading
-// never waits.
-bool readsLikeAFile(const struct stat &status)
-{
-    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
 } // namespace
 
 ReadResult readInput(const std::string &path, LayoutBytes &bytes)
@@ -63,10 +56,11 @@ ReadResult readInput(const std::string &path, LayoutBytes &bytes)
             failed.error = errno;
             return failed;
         }
-        if (!readsLikeAFile(status))
+        if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+            (S_ISCHR(status.st_mode) && ::isatty(STDIN_FILENO)))
             return readToEnd(STDIN_FILENO, bytes);
-        // The file's first bytes from where the shell left it, as the editor
-        // would read them.
+        // A file or device: its first bytes from where the shell left it, as
+        // the editor would read them.
         ReadResult result;
         result.opened = true;
         while (result.bytesRead < bytes.size()) {
@@ -98,10 +92,14 @@ ReadResult readInput(const std::string &path, LayoutBytes &bytes)
             failed.error = errno;
             return failed;
         }
-        if (!S_ISFIFO(status.st_mode) && !readsLikeAFile(status))
-            return readToEnd(look.get(), bytes); // a terminal, a character device
+        // A terminal ends when its user says so; a device such as /dev/zero
+        // never ends, so it is read as the editor reads it.
+        if (S_ISCHR(status.st_mode) && ::isatty(look.get()))
+            return readToEnd(look.get(), bytes);
+        if (S_ISSOCK(status.st_mode))
+            return readToEnd(look.get(), bytes);
     }
-    if (readsLikeAFile(status))
+    if (!S_ISFIFO(status.st_mode))
         return readLayout(path, bytes);
     // A named pipe, or a pipe by its /dev/fd name: opened again so that the
     // open waits for a writer, as cat's would.

@@ -9,12 +9,12 @@
 // standard streams. A command-line program reads its input to the end, where
 // the window never waits.
 
-// The layout at path, "-" for standard input. A regular file (or a folder,
-// a block device) is read as the editor reads it. A pipe, named pipe,
-// terminal or socket is read until its end, however late or slowly the bytes
-// come: the first LayoutSize bytes count, the rest is read and dropped, and
-// longer tells there was more. A named pipe is opened without O_NONBLOCK, so
-// that it waits for its writer.
+// The layout at path, "-" for standard input. A pipe, named pipe, terminal
+// or socket is read until its end, however late or slowly the bytes come: the
+// first LayoutSize bytes count, the rest is read and dropped, and longer tells
+// there was more. A named pipe is opened without O_NONBLOCK, so that it waits
+// for its writer. Anything else (a regular file, a folder, a device such as
+// /dev/zero that never ends) is read as the editor reads it.
 ReadResult readInput(const std::string &path, LayoutBytes &bytes);
 
 // The message that reading path gave, without the program's prefix: the

@@ -224,6 +224,18 @@ for input in - /dev/tty; do
     fi
 done
 
+# A device that never ends is read as the editor reads it: 4096 bytes and
+# the note, not for ever.
+for input in "/dev/zero" "- </dev/zero"; do
+    STATUS=0
+    eval "timeout 20 \"\$q\" text $input" >"$OUT" 2>"$ERR" || STATUS=$?
+    if [ "$STATUS" = 0 ] && cmp -s "$OUT" <(text_of zero.bin) && grep -q 'longer than 4096' "$ERR"; then
+        ok "text $input: zeros and the note, at once"
+    else
+        fail_check "text $input: status $STATUS (124: it never ended)"; show_run
+    fi
+done
+
 # Each command that reads a layout: a late writer on standard input gives
 # what the file gives.
 for command in "stats" "diff zero.bin" "render -o piped-pipe.png"; do
