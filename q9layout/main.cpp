@@ -188,7 +188,8 @@ int buildCommand(const Arguments &arguments)
         const int error = writeAll(
             target.fd, std::string_view(reinterpret_cast<const char *>(parsed.bytes.data()),
                                         parsed.bytes.size()));
-        if (error != 0) {
+        // A reader that went away had all it wanted, as for text.
+        if (error != 0 && error != EPIPE) {
             complain(outputName + ": " + std::strerror(error));
             return Trouble;
         }

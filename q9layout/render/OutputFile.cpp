@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,15 @@ bool OutputFile::commit()
     }
     m_temporary.clear();
     return true;
+}
+
+bool OutputFile::readerGone() const
+{
+    if (m_fd < 0 || !m_temporary.empty())
+        return false;
+    // A pipe's writing end polls as an error once no reader is left.
+    pollfd stream{m_fd, POLLOUT, 0};
+    return ::poll(&stream, 1, 0) == 1 && (stream.revents & POLLERR);
 }
 
 void OutputFile::cancel()

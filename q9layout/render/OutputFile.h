@@ -27,6 +27,8 @@ public:
     void cancel();
 
     std::string reason() const { return m_reason; }
+    // Whether the output is a pipe whose reader has closed it.
+    bool readerGone() const;
 
 private:
     bool fail(int error);

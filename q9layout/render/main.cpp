@@ -198,13 +198,19 @@ int render(const Options &options)
         if (marks)
             marks->apply(y, rgb);
     });
+    errno = 0;
     const bool flushed = written && file.flush();
     if (!flushed) {
-        const std::string why = file.error() == QFileDevice::NoError
-                                    ? std::string(std::strerror(EIO))
-                                    : file.errorString().toStdString();
+        // The failed write's errno: QFile keeps no reason of its own here.
+        const int error = errno;
+        // A reader that went away (| head) had all it wanted, as for the
+        // other commands.
+        const bool gone = output.readerGone();
         output.cancel();
-        say(name + ": " + why);
+        if (gone)
+            return 0;
+        say(name + ": " +
+            (error != 0 ? std::string(std::strerror(error)) : file.errorString().toStdString()));
         return 2;
     }
     file.close();

@@ -578,7 +578,8 @@ closed() {
     { read -r _ <closed.fifo; "$q" "$@" 2>"$ERR"; echo $? >"$WORK/status"; } |
         (exec 0<&-; echo closed >closed.fifo)
 }
-for args in "text exact.bin|0" "stats exact.bin|0" "diff zero.bin ff.bin|1" "--help|0"; do
+for args in "text exact.bin|0" "stats exact.bin|0" "diff zero.bin ff.bin|1" "--help|0" \
+    "render exact.bin -o -|0" "build exact.txt -o -|0"; do
     # shellcheck disable=SC2086
     closed ${args%|*}
     if [ "$(cat "$WORK/status")" = "${args#*|}" ] && [ ! -s "$ERR" ]; then
