@@ -441,6 +441,7 @@ for command in "build exact.txt" "render exact.bin"; do
     expected=exact.bin
     [ "${command%% *}" = render ] && expected=exact.png
     for output in - /dev/stdout; do
+        # shellcheck disable=SC2086 # the command's words
         run "$q" $command -o "$output"
         if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s "$OUT" "$expected" && [ ! -e ./- ]; then
             ok "$command -o $output: the bytes of $expected on standard output, no file '-'"
@@ -450,6 +451,7 @@ for command in "build exact.txt" "render exact.bin"; do
         fi
         # A pipe, as a script's | makes it.
         STATUS=0
+        # shellcheck disable=SC2086 # the command's words
         "$q" $command -o "$output" 2>"$ERR" | cat >piped.out || STATUS=$?
         cmp -s piped.out "$expected" && [ ! -s "$ERR" ] && ok "  into a pipe too" ||
             fail_check "  $command -o $output | cat: $(cat "$ERR")"
@@ -514,6 +516,7 @@ for command in "build $WORK/exact.txt" "render $WORK/exact.bin"; do
     # The options that are refused, and what the hint must say.
     while IFS='|' read -r options says; do
         eval "set -- $options"
+        # shellcheck disable=SC2086 # the command's words
         run "$q" $command "$@"
         if expect "$command $options" 2 1 stdout-empty && grep -qF -- "$says" "$ERR" && [ -z "$(ls -A)" ]; then
             ok "  $(cat "$ERR"); no file"
