@@ -95,7 +95,16 @@ waiting_on_pipe() {
     [ -e "/proc/$1" ] || return 0
     state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
     [ -n "$state" ] && [ "$state" != Z ] || return 0
+    [ "$state" = S ] || return 1
     wchan=$(cat "/proc/$1/wchan" 2>/dev/null)
-    [ "$state" = S ] && [[ $wchan == *pipe* || $wchan == wait_for_partner || $wchan == fifo* ||
+    if [ -z "$wchan" ] || [ "$wchan" = 0 ]; then
+        # A kernel that hides its wait channels: the system call it sleeps
+        # in, read or openat (x86-64 0 and 257, arm64 63 and 56).
+        local call
+        call=$(cut -d' ' -f1 "/proc/$1/syscall" 2>/dev/null)
+        [[ $call == 0 || $call == 257 || $call == 63 || $call == 56 ]]
+        return
+    fi
+    [[ $wchan == *pipe* || $wchan == wait_for_partner || $wchan == fifo* ||
         $wchan == wait_woken || $wchan == *tty* ]]
 }
