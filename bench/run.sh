@@ -25,3 +25,7 @@ xvfb_start
 # q9layout from start to exit, one process per command.
 echo
 bench/q9layout.sh "$build_dir"
+
+# git log -p with and without the textconv and its cache.
+echo
+bench/gitlog.sh "$build_dir"

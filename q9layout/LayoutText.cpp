@@ -49,10 +49,10 @@ std::string counted(int count, const char *noun)
     return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
 }
 
-ParsedLayout failure(int line, std::size_t column, std::string what)
+ParsedLayout failure(std::size_t line, std::size_t column, std::string what)
 {
     ParsedLayout result;
-    result.error = {line, static_cast<int>(column), std::move(what)};
+    result.error = {line, column, std::move(what)};
     return result;
 }
 
@@ -74,7 +74,7 @@ ParsedLayout parseLayoutText(std::string_view text)
 {
     ParsedLayout result;
     int rows = 0;
-    int lineNumber = 0;
+    std::size_t lineNumber = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         ++lineNumber;

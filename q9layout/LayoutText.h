@@ -2,6 +2,7 @@
 
 #include "LayoutFile.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,12 @@
 std::string layoutText(const LayoutBytes &bytes);
 
 // Where text cannot be read as a layout, and why. Lines and columns count from
-// 1; a column counts bytes, a tab as one.
+// 1; a column counts bytes, a tab as one. As wide as the text's size, so that
+// no count overflows.
 struct TextError
 {
-    int line = 0;
-    int column = 0;
+    std::size_t line = 0;
+    std::size_t column = 0;
     std::string what;
 };
 

@@ -2,10 +2,14 @@
 // and POSIX, so that text, build, diff and stats start at once and need no
 // display; render runs a program of its own beside this one.
 
+#include "CommandFiles.h"
+#include "CommandLine.h"
+#include "FileDescriptor.h"
 #include "LayoutComparison.h"
 #include "LayoutFile.h"
 #include "LayoutText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -30,25 +34,32 @@ constexpr char Help[] = R"(usage: q9layout COMMAND ARGUMENTS
 Layouts of a special stage (64 x 64 one-byte object codes in a 4096-byte
 file) on the command line. Layout files are read as the editor reads them:
 missing bytes are 0, bytes after the 4096th are ignored, and a file that is
-not 4096 bytes long gets a note on standard error.
+not 4096 bytes long gets a note on standard error. A pipe, named pipe or
+terminal is read to its end; '-' as an input is standard input (once).
 
 commands:
   text LAYOUT           print the layout as 64 rows of 64 two-digit
                         hexadecimal codes, top row first
   build TEXT -o LAYOUT  make LAYOUT from a text form (TEXT '-': standard
-                        input); blank lines and lines starting with '#' are
-                        skipped; an error is reported as TEXT:LINE:COLUMN
-                        and leaves LAYOUT as it was
+                        input; LAYOUT '-': standard output, never a
+                        terminal); blank lines and lines starting with '#'
+                        are skipped; an error is reported as
+                        TEXT:LINE:COLUMN and leaves LAYOUT as it was; LAYOUT
+                        may not be TEXT itself
   diff A B              print each tile whose code differs, in tile order
   stats LAYOUT          print code<TAB>count<TAB>label for each code used
   render LAYOUT -o OUT.png [--scale N] [--background '#RRGGBB'] [--pictures DIR]
-                        draw the layout as the editor does, each pixel of a
+         [--diff OLD]   draw the layout as the editor does, each pixel of a
                         tile N x N (N from 1 to 8, 1 unless given); empty
                         tiles are transparent unless --background fills
                         them; the pictures are those in DIR, or beside the
-                        program's real file
+                        program's real file; --diff frames and crosses each
+                        tile that differs from OLD, OLD's picture dimmed
+                        below the cross line; OUT.png '-': standard output
 
 options:
+  -o FILE, -oFILE, --output FILE, --output=FILE
+                        the output of build and render, given once
   -h, --help            print this help
   --version             print the version
 
@@ -57,7 +68,8 @@ differ, 2 on trouble. A closed pipe on standard output ends the output
 quietly, with the status the command would have had.
 
 In git, '*.bin diff=q9layout' in .gitattributes and
-git config diff.q9layout.textconv "q9layout text" show layouts as text.
+git config diff.q9layout.textconv "q9layout text" show layouts as text;
+git config diff.q9layout.cachetextconv true keeps the texts.
 )";
 
 void complain(const std::string &what)
@@ -77,20 +89,12 @@ enum class Written { Ok, Closed, Failed };
 // `| head`) is no error: it had all it wanted.
 Written writeOutput(const std::string &text)
 {
-    const char *data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno == EPIPE)
-            return Written::Closed;
-        if (written < 0) {
-            complain(std::string("standard output: ") + std::strerror(errno));
-            return Written::Failed;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    const int error = writeAll(STDOUT_FILENO, text);
+    if (error == EPIPE)
+        return Written::Closed;
+    if (error != 0) {
+        complain(std::string("standard output: ") + std::strerror(error));
+        return Written::Failed;
     }
     return Written::Ok;
 }
@@ -101,33 +105,26 @@ int finish(const std::string &text, int status)
     return writeOutput(text) == Written::Failed ? Trouble : status;
 }
 
-// Reads the layout file at path as the editor does, with a note when the file
-// is not one layout long. False, with the reason told, when it cannot be read.
+// Reads the layout at path ("-": standard input) with a note when it is not
+// one layout long. False, with the reason told, when it cannot be read.
 bool loadLayout(const std::string &path, LayoutBytes &bytes)
 {
     bytes.fill(0);
-    const ReadResult read = readLayout(path, bytes);
-    if (!read.opened || read.error != 0) {
-        complain(path + ": " + std::strerror(read.error));
-        return false;
-    }
-    if (read.longer)
-        complain("note: " + path + " is longer than 4096 bytes; the bytes after the 4096th " +
-                 "are ignored");
-    else if (!read.exact())
-        complain("note: " + path + " holds " + std::to_string(read.bytesRead) +
-                 (read.bytesRead == 1 ? " byte" : " bytes") +
-                 ", not 4096; the missing ones read as 0");
-    return true;
+    const ReadResult read = readInput(path, bytes);
+    const std::string message = readMessage(path, read);
+    if (!message.empty())
+        complain(message);
+    return read.opened && read.error == 0;
 }
 
-// The whole of a text file, or of standard input for "-".
+// The whole of a text file, or of standard input for "-", to its end.
 std::optional<std::string> readText(const std::string &path)
 {
     const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileDescriptor opened(standardInput ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = standardInput ? STDIN_FILENO : opened.get();
     if (fd < 0) {
-        complain(path + ": " + std::strerror(errno));
+        complain(oneLine(path) + ": " + std::strerror(errno));
         return std::nullopt;
     }
     std::string text;
@@ -143,58 +140,14 @@ std::optional<std::string> readText(const std::string &path)
             break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    if (!standardInput)
-        ::close(fd);
     if (error != 0) {
-        complain(path + ": " + std::strerror(error));
+        complain(oneLine(path) + ": " + std::strerror(error));
         return std::nullopt;
     }
     return text;
 }
 
-// The arguments of one command: its operands and the value of -o.
-struct Arguments
-{
-    std::vector<std::string> operands;
-    std::optional<std::string> output;
-    bool help = false;
-};
-
-// Reads a command's arguments; -o is allowed only where takesOutput. An
-// empty result has told what is wrong.
-std::optional<Arguments> parseArguments(const std::string &command, char **first, char **last,
-                                        bool takesOutput)
-{
-    Arguments arguments;
-    bool options = true;
-    for (char **at = first; at != last; ++at) {
-        const std::string argument = *at;
-        if (!options || argument == "-" || argument.empty() || argument[0] != '-') {
-            arguments.operands.push_back(argument);
-        } else if (argument == "--") {
-            options = false;
-        } else if (argument == "-h" || argument == "--help") {
-            arguments.help = true;
-        } else if (takesOutput && argument.compare(0, 2, "-o") == 0) {
-            if (arguments.output) {
-                usageError(command + ": -o given twice");
-                return std::nullopt;
-            }
-            if (argument.size() > 2) {
-                arguments.output = argument.substr(2);
-            } else if (at + 1 != last) {
-                arguments.output = *++at;
-            } else {
-                usageError(command + ": -o needs a file name");
-                return std::nullopt;
-            }
-        } else {
-            usageError(command + ": unknown option '" + argument + "'");
-            return std::nullopt;
-        }
-    }
-    return arguments;
-}
+using Arguments = ParsedCommandLine;
 
 int textCommand(const Arguments &arguments)
 {
@@ -207,18 +160,44 @@ int textCommand(const Arguments &arguments)
 int buildCommand(const Arguments &arguments)
 {
     const std::string &source = arguments.operands[0];
+    const std::string &output = *arguments.value("output");
+    const std::string outputName = output == "-" ? "standard output" : oneLine(output);
+    // Checked before anything is read, so that the text stays as it is.
+    if (sameFile(source, output)) {
+        complain("build: " + oneLine(output) +
+                 " is the input TEXT; writing the layout there would replace it, so nothing is "
+                 "written");
+        return Trouble;
+    }
+    const OutputTarget target = openOutput(output, true);
+    const FileDescriptor stream(target.ownsFd ? target.fd : -1);
+    if (target.kind == OutputTarget::Failed) {
+        complain(outputName + ": " + target.reason);
+        return Trouble;
+    }
     const std::optional<std::string> text = readText(source);
     if (!text)
         return Trouble;
     const ParsedLayout parsed = parseLayoutText(*text);
     if (!parsed.ok) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", source.c_str(), parsed.error.line,
+        std::fprintf(stderr, "%s:%zu:%zu: %s\n", oneLine(source).c_str(), parsed.error.line,
                      parsed.error.column, parsed.error.what.c_str());
         return Trouble;
     }
-    const SaveResult saved = saveLayout(*arguments.output, parsed.bytes);
+    if (target.kind == OutputTarget::Stream) {
+        const int error = writeAll(
+            target.fd, std::string_view(reinterpret_cast<const char *>(parsed.bytes.data()),
+                                        parsed.bytes.size()));
+        // A reader that went away had all it wanted, as for text.
+        if (error != 0 && error != EPIPE) {
+            complain(outputName + ": " + std::strerror(error));
+            return Trouble;
+        }
+        return Same;
+    }
+    const SaveResult saved = saveLayout(output, parsed.bytes);
     if (!saved.ok()) {
-        complain(*arguments.output + ": " + saved.reason());
+        complain(oneLine(output) + ": " + saved.reason());
         return Trouble;
     }
     return Same;
@@ -266,14 +245,14 @@ int renderCommand(char **first, char **last)
     arguments.insert(arguments.end(), first, last);
     arguments.push_back(nullptr);
     ::execv(helper.c_str(), arguments.data());
-    complain("render: cannot run " + helper + ": " + std::strerror(errno));
+    complain("render: cannot run " + oneLine(helper) + ": " + std::strerror(errno));
     return Trouble;
 }
 
 struct Command
 {
     const char *name;
-    int operands;
+    std::size_t operands;
     bool takesOutput;
     const char *operandNames;
     int (*run)(const Arguments &);
@@ -285,6 +264,9 @@ constexpr Command Commands[] = {
     {"diff", 2, false, "two layouts, A and B", diffCommand},
     {"stats", 1, false, "one LAYOUT", statsCommand},
 };
+
+// The one output option of the commands that write a file.
+const std::vector<OptionSpec> OutputOption = {{"output", 'o', "output file"}};
 
 } // namespace
 
@@ -306,20 +288,23 @@ int main(int argc, char **argv)
     for (const Command &command : Commands) {
         if (name != command.name)
             continue;
-        const std::optional<Arguments> arguments =
-            parseArguments(name, argv + 2, argv + argc, command.takesOutput);
-        if (!arguments)
-            return Trouble;
-        if (arguments->help)
+        const Arguments arguments =
+            parseCommandLine(std::vector<std::string>(argv + 2, argv + argc),
+                             command.takesOutput ? OutputOption : std::vector<OptionSpec>{});
+        if (!arguments.ok())
+            return usageError(name + ": " + arguments.error);
+        if (arguments.help)
             return finish(Help, Same);
-        if (static_cast<int>(arguments->operands.size()) != command.operands)
+        if (arguments.operands.size() != command.operands)
             return usageError(name + " takes " + command.operandNames + ", got " +
-                              std::to_string(arguments->operands.size()));
-        if (command.takesOutput && !arguments->output)
+                              std::to_string(arguments.operands.size()));
+        if (std::count(arguments.operands.begin(), arguments.operands.end(), "-") > 1)
+            return usageError(name + ": only one input may be '-', standard input");
+        if (command.takesOutput && !arguments.value("output"))
             return usageError(name + ": no -o LAYOUT given");
-        return command.run(*arguments);
+        return command.run(arguments);
     }
     if (!name.empty() && name[0] == '-')
-        return usageError("unknown option '" + name + "'");
-    return usageError("unknown command '" + name + "'");
+        return usageError("unknown option '" + oneLine(name) + "'");
+    return usageError("unknown command '" + oneLine(name) + "'");
 }

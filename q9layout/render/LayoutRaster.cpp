@@ -44,7 +44,8 @@ QRgb unusedColour(const QSet<QRgb> &used)
 } // namespace
 
 LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)[TilePictureSlots],
-                           int scale, std::optional<QRgb> background)
+                           int scale, std::optional<QRgb> background,
+                           const std::vector<QRgb> &drawnOver)
     : m_scale(scale), m_layout(layout)
 {
     Q_ASSERT(scale >= 1 && scale <= MaxScale);
@@ -80,6 +81,8 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
         }
     }
 
+    for (QRgb colour : drawnOver)
+        visible.insert(colour & 0xFFFFFF);
     if (!background && uncovered)
         m_key = unusedColour(visible);
     const QRgb fill = background ? *background : m_key.value_or(0);

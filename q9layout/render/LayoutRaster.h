@@ -22,9 +22,11 @@ public:
     static constexpr int TilesPerRow = 64;
     static constexpr int MaxScale = 8;
 
-    // The table is read here and not kept; scale is 1 to MaxScale.
+    // The table is read here and not kept; scale is 1 to MaxScale. drawnOver
+    // are colours that something drawn over the rows shows, which the
+    // transparent key must not be.
     LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)[TilePictureSlots], int scale,
-                 std::optional<QRgb> background);
+                 std::optional<QRgb> background, const std::vector<QRgb> &drawnOver = {});
 
     int scale() const { return m_scale; }
     // Pixels across and down.

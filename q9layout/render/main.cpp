@@ -3,142 +3,129 @@
 // the command word. It needs no display: QImage and the picture loader work
 // without a QGuiApplication, and none is made.
 
+#include "CommandFiles.h"
+#include "CommandLine.h"
+#include "DiffMarks.h"
 #include "Exception.h"
 #include "LayoutFile.h"
 #include "LayoutRaster.h"
+#include "OutputFile.h"
 #include "Picture.h"
 #include "PngEncoder.h"
 #include "TilePictureSet.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char Usage[] =
     "usage: q9layout render LAYOUT -o OUT.png [--scale N] [--background '#RRGGBB'] "
-    "[--pictures DIR]\n"
+    "[--pictures DIR] [--diff OLD]\n"
     "\n"
     "Writes a PNG of 1536·N × 1536·N pixels: every tile as the editor shows it, each\n"
     "pixel N × N (N from 1 to 8, 1 by default). Empty tiles are transparent, or of\n"
-    "the background colour. The pictures are those beside the program, or in DIR.\n";
+    "the background colour. The pictures are those beside the program, or in DIR.\n"
+    "With --diff, each tile whose code differs from the layout OLD is framed, and\n"
+    "crossed from corner to corner with OLD's picture dimmed below the line.\n"
+    "LAYOUT or OLD '-' is standard input; OUT.png '-' is standard output.\n";
 
 // Messages read as q9layout's own, which hands the command over.
 const char Prefix[] = "q9layout: ";
 
 struct Options
 {
-    QString layout;
-    QString output;
+    std::string layout;
+    std::string output;
     int scale = 1;
     std::optional<QRgb> background;
-    QString pictures;
+    std::optional<std::string> pictures;
+    std::optional<std::string> old;
     bool help = false;
 };
 
 // A wrong command line: what is wrong, shown on one line with a hint.
 struct UsageError
 {
-    QString what;
+    std::string what;
 };
 
-int parseScale(const QString &text)
+const std::vector<OptionSpec> OptionSpecs = {
+    {"output", 'o', "output file"},     {"scale", 0, nullptr},     {"background", 0, nullptr},
+    {"pictures", 0, "pictures folder"}, {"diff", 0, "old layout"},
+};
+
+int parseScale(const std::string &text)
 {
-    bool ok = false;
-    const int scale = text.toInt(&ok);
-    // toInt takes a sign and spaces; a scale is digits only.
-    const bool digits = !text.isEmpty() &&
-                        std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-    if (!ok || !digits || scale < 1 || scale > LayoutRaster::MaxScale)
-        throw UsageError{QStringLiteral("the scale must be a whole number from 1 to %1, not \"%2\"")
-                             .arg(LayoutRaster::MaxScale)
-                             .arg(text)};
+    // A scale is digits only: no sign, no spaces.
+    const bool digits =
+        !text.empty() && text.size() <= 2 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int scale = digits ? std::stoi(text) : 0;
+    if (scale < 1 || scale > LayoutRaster::MaxScale)
+        throw UsageError{"the scale must be a whole number from 1 to " +
+                         std::to_string(LayoutRaster::MaxScale) + ", not \"" + oneLine(text) +
+                         "\""};
     return scale;
 }
 
-QRgb parseColour(const QString &text)
+QRgb parseColour(const std::string &text)
 {
-    bool ok = text.size() == 7 && text.at(0) == u'#';
-    for (int i = 1; ok && i < 7; ++i)
-        ok = text.at(i).unicode() < 128 && std::isxdigit(text.at(i).unicode());
+    bool ok = text.size() == 7 && text[0] == '#';
+    for (std::size_t i = 1; ok && i < 7; ++i)
+        ok = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
     if (!ok)
-        throw UsageError{
-            QStringLiteral("the background must be a colour '#RRGGBB', not \"%1\"").arg(text)};
-    return 0xFF000000u | text.mid(1).toUInt(nullptr, 16);
+        throw UsageError{"the background must be a colour '#RRGGBB', not \"" + oneLine(text) +
+                         "\""};
+    return 0xFF000000u | static_cast<QRgb>(std::stoul(text.substr(1), nullptr, 16));
 }
 
 Options parse(int argc, char **argv)
 {
+    const ParsedCommandLine parsed =
+        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), OptionSpecs);
+    if (!parsed.ok())
+        throw UsageError{parsed.error};
     Options options;
-    bool haveOutput = false;
-    bool endOfOptions = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (endOfOptions || !arg.startsWith(u'-') || arg == u"-") {
-            if (!options.layout.isNull())
-                throw UsageError{QStringLiteral("one layout only, not also \"%1\"").arg(arg)};
-            options.layout = arg;
-            continue;
-        }
-        if (arg == u"--") {
-            endOfOptions = true;
-            continue;
-        }
-        if (arg == u"-h" || arg == u"--help") {
-            options.help = true;
-            return options;
-        }
-        // "--name value" or "--name=value"; -o takes its value apart only.
-        QString name = arg;
-        std::optional<QString> value;
-        const int equals = arg.indexOf(u'=');
-        if (arg.startsWith(u"--") && equals > 0) {
-            name = arg.left(equals);
-            value = arg.mid(equals + 1);
-        }
-        const bool known =
-            name == u"-o" || name == u"--scale" || name == u"--background" || name == u"--pictures";
-        if (!known)
-            throw UsageError{QStringLiteral("unknown option \"%1\"").arg(arg)};
-        if (!value) {
-            if (i + 1 >= argc)
-                throw UsageError{QStringLiteral("%1 needs a value").arg(name)};
-            value = QString::fromLocal8Bit(argv[++i]);
-        }
-        if (name == u"-o") {
-            if (value->isEmpty())
-                throw UsageError{QStringLiteral("the output file name is empty")};
-            options.output = *value;
-            haveOutput = true;
-        } else if (name == u"--scale") {
-            options.scale = parseScale(*value);
-        } else if (name == u"--background") {
-            options.background = parseColour(*value);
-        } else {
-            if (value->isEmpty())
-                throw UsageError{QStringLiteral("the pictures folder name is empty")};
-            options.pictures = *value;
-        }
+    if (parsed.help) {
+        options.help = true;
+        return options;
     }
-    if (options.layout.isNull())
-        throw UsageError{QStringLiteral("no layout file given")};
-    if (!haveOutput)
-        throw UsageError{QStringLiteral("no output file given (-o OUT.png)")};
+    if (parsed.operands.size() > 1)
+        throw UsageError{"one layout only, not also '" + oneLine(parsed.operands[1]) + "'"};
+    if (parsed.operands.empty())
+        throw UsageError{"no layout file given"};
+    options.layout = parsed.operands[0];
+    if (!parsed.value("output"))
+        throw UsageError{"no output file given (-o OUT.png)"};
+    options.output = *parsed.value("output");
+    if (const std::string *scale = parsed.value("scale"))
+        options.scale = parseScale(*scale);
+    if (const std::string *colour = parsed.value("background"))
+        options.background = parseColour(*colour);
+    if (const std::string *pictures = parsed.value("pictures"))
+        options.pictures = *pictures;
+    if (const std::string *old = parsed.value("diff"))
+        options.old = *old;
+    if (options.layout == "-" && options.old == "-")
+        throw UsageError{"only one input may be '-', standard input"};
     return options;
 }
 
-void say(const QString &message)
+void say(const std::string &message)
 {
-    std::fprintf(stderr, "%s%s\n", Prefix, message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s%s\n", Prefix, message.c_str());
 }
 
 // The folder of the program's real file, links resolved, as the editor finds
@@ -148,39 +135,42 @@ QString programFolder()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
 }
 
+// Reads a layout as q9layout's other commands do, with their messages.
+bool load(const std::string &path, LayoutBytes &layout)
+{
+    const ReadResult read = readInput(path, layout);
+    const std::string message = readMessage(path, read);
+    if (!message.empty())
+        say(message);
+    return read.opened && read.error == 0;
+}
+
 int render(const Options &options)
 {
     LayoutBytes layout{};
-    const std::string layoutPath = options.layout.toLocal8Bit().toStdString();
-    const ReadResult read = readLayout(layoutPath, layout);
-    if (!read.opened || read.error != 0) {
-        say(QStringLiteral("%1: %2").arg(options.layout,
-                                         QString::fromLocal8Bit(std::strerror(read.error))));
+    if (!load(options.layout, layout))
         return 2;
-    }
-    // The notes of q9layout's other commands, word for word.
-    if (read.longer)
-        say(QStringLiteral("note: %1 is longer than 4096 bytes; the bytes after the 4096th are "
-                           "ignored")
-                .arg(options.layout));
-    else if (!read.exact())
-        say(QStringLiteral("note: %1 holds %2 %3, not 4096; the missing ones read as 0")
-                .arg(options.layout)
-                .arg(read.bytesRead)
-                .arg(read.bytesRead == 1 ? QStringLiteral("byte") : QStringLiteral("bytes")));
+    LayoutBytes old{};
+    if (options.old && !load(*options.old, old))
+        return 2;
 
     // Every picture is loaded before the output is touched, as the editor
     // loads them all: a missing one fails even when no tile shows it.
     Picture *pictures[TilePictureSlots] = {};
-    const QString folder = options.pictures.isNull() ? programFolder() : options.pictures;
+    const QString folder =
+        options.pictures ? QString::fromStdString(*options.pictures) : programFolder();
     try {
         BuildTilePictures(folder.endsWith(u'/') ? folder : folder + u'/', pictures);
     } catch (const Exception &error) {
-        say(error.Message());
+        say(oneLine(error.Message().toStdString()));
         return 2;
     }
 
-    const LayoutRaster raster(layout, pictures, options.scale, options.background);
+    std::optional<DiffMarks> marks;
+    if (options.old)
+        marks.emplace(layout, old, pictures, options.scale);
+    const LayoutRaster raster(layout, pictures, options.scale, options.background,
+                              marks ? marks->colours() : std::vector<QRgb>());
     PngEncoder encoder(raster.side(), raster.sourceRows(), raster.scale());
     encoder.setTransparentKey(raster.transparentKey());
     // Measured on the layout that uses every code: at scale 1, zlib's level 6
@@ -191,17 +181,41 @@ int render(const Options &options)
     encoder.setCompressionLevel(options.scale == 1 ? 2 : 6);
 
     // The file appears under its name only once it is whole.
-    QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly)) {
-        say(QStringLiteral("%1: %2").arg(options.output, file.errorString()));
+    const std::string name =
+        options.output == "-" ? std::string("standard output") : oneLine(options.output);
+    OutputFile output;
+    if (!output.open(options.output)) {
+        say(name + ": " + output.reason());
         return 2;
     }
-    const bool written =
-        encoder.write(&file, [&raster](int y, unsigned char *rgb) { raster.sourceRow(y, rgb); });
-    if (!written || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        say(QStringLiteral("%1: %2").arg(options.output, why));
+    QFile file;
+    if (!file.open(output.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        say(name + ": " + file.errorString().toStdString());
+        return 2;
+    }
+    const bool written = encoder.write(&file, [&raster, &marks](int y, unsigned char *rgb) {
+        raster.sourceRow(y, rgb);
+        if (marks)
+            marks->apply(y, rgb);
+    });
+    errno = 0;
+    const bool flushed = written && file.flush();
+    if (!flushed) {
+        // The failed write's errno: QFile keeps no reason of its own here.
+        const int error = errno;
+        // A reader that went away (| head) had all it wanted, as for the
+        // other commands.
+        const bool gone = output.readerGone();
+        output.cancel();
+        if (gone)
+            return 0;
+        say(name + ": " +
+            (error != 0 ? std::string(std::strerror(error)) : file.errorString().toStdString()));
+        return 2;
+    }
+    file.close();
+    if (!output.commit()) {
+        say(name + ": " + output.reason());
         return 2;
     }
     return 0;
@@ -216,12 +230,15 @@ int main(int argc, char **argv)
         options = parse(argc, argv);
     } catch (const UsageError &error) {
         std::fprintf(stderr, "%srender: %s; see 'q9layout render --help'\n", Prefix,
-                     error.what.toLocal8Bit().constData());
+                     error.what.c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(Usage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
+    // A reader of the PNG that goes away is told by write's error, not by a
+    // signal that would end the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     return render(options);
 }

@@ -83,6 +83,8 @@ expected_files() {
             echo "$datadir/man/man1/$program.1.gz"
         done
         echo "$appdir/q9layout-render"
+        echo "$datadir/bash-completion/completions/q9layout"
+        echo "$datadir/zsh/vendor-completions/_q9layout"
         for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         for size in "${ICON_SIZES[@]}"; do

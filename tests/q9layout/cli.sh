@@ -49,8 +49,8 @@ text zero.bin zero.bin|text takes one LAYOUT, got 2
 text -x zero.bin|unknown option '-x'
 text -o out zero.bin|unknown option '-o'
 build zero.txt|no -o LAYOUT
-build zero.txt -o|-o needs a file name
-build -o a.bin -o b.bin zero.txt|-o given twice
+build zero.txt -o|'-o' needs a file name
+build -o a.bin -o b.bin zero.txt|'-o' given twice
 build -o a.bin|build takes one TEXT, got 0
 diff zero.bin|diff takes two layouts
 diff zero.bin zero.bin zero.bin|diff takes two layouts
@@ -94,6 +94,188 @@ for name in missing.bin folder; do
     expect "text of $name" 2 1 stdout-empty && grep -q "^q9layout: $name: " "$ERR" &&
         ok "  $(cat "$ERR")"
 done
+
+step "pipes and named pipes are read to their end, however late or slowly they are written"
+head -c 4096 /dev/urandom >piped.bin
+# More than a pipe holds, so that a reader that stops at 4097 leaves its
+# writer blocked or killed.
+{ cat piped.bin; head -c 70000 /dev/urandom; } >piped-long.bin
+text_of piped.bin >piped.txt
+
+# launch INPUT COMMAND [OPTION...]: runs q9layout COMMAND OPTION... INPUT in
+# the background with this shell's standard input as its descriptor 3 too
+# (/dev/fd/3 names the pipe without being standard input); its process id
+# goes to reader.pid, its status to reader.status once it has ended.
+launch() {
+    local input=$1
+    shift
+    (
+        if [ "$input" = /dev/fd/3 ]; then exec 3<&0 </dev/null; fi
+        status=0
+        sh -c 'echo $$ >"$0"; exec "$@"' "$WORK/reader.pid" "$q" "$@" "$input" \
+            >"$OUT" 2>"$ERR" || status=$?
+        echo $status >"$WORK/reader.part" && mv "$WORK/reader.part" "$WORK/reader.status"
+    )
+}
+# send COMMAND...: a writer's step into the reader's pipe; a writer that is
+# blocked for 20 s or killed leaves its status in WROTE.
+send() {
+    local status=0
+    timeout 20 "$@" >&"$feed" || status=$?
+    [ $status = 0 ] || WROTE=$status
+}
+# A writer leaves the reader waiting on its pipe for the next bytes at every
+# pause; a reader that does not wait has ended by then.
+pause() { wait_until waiting_on_pipe "$pid"; }
+# form|writer|note: the input as q9layout is given it; what the writer does;
+# what the note on standard error says ("": none).
+while IFS='|' read -r form writer note; do
+    rm -f reader.pid reader.status fifo
+    WROTE=0
+    if [ "$form" = fifo ]; then
+        mkfifo fifo
+        launch "$WORK/fifo" text &
+    else
+        exec {feed}> >(launch "$form" text)
+    fi
+    if ! wait_until test -s reader.pid; then
+        fail_check "$form, $writer: q9layout did not start"; continue
+    fi
+    pid=$(cat reader.pid)
+    pause
+    # Read and write: the open neither waits nor fails when the reader is gone.
+    [ "$form" = fifo ] && exec {feed}<>fifo
+    case $writer in
+    late) send cat piped.bin ;;
+    slow) send head -c 2048 piped.bin; pause; send tail -c +2049 piped.bin ;;
+    long) send cat piped-long.bin ;;
+    "long, the rest late") send cat piped.bin; pause; send head -c 1000 /dev/urandom ;;
+    esac
+    exec {feed}>&-
+    wait_until test -e reader.status
+    STATUS=$(cat reader.status 2>/dev/null)
+    what="text $form, writer $writer"
+    problems=()
+    [ "$STATUS" = 0 ] || problems+=("status $STATUS")
+    cmp -s "$OUT" piped.txt || problems+=("not the text of the bytes written")
+    if [ -n "$note" ]; then
+        [ "$(wc -l <"$ERR")" = 1 ] && grep -q "$note" "$ERR" || problems+=("no note '$note'")
+    else
+        [ -s "$ERR" ] && problems+=("something on stderr")
+    fi
+    [ "$WROTE" = 0 ] || problems+=("the writer was blocked or killed (status $WROTE)")
+    if [ ${#problems[@]} = 0 ]; then ok "$what: the whole text${note:+, '$note'}, the writer done"; else
+        fail_check "$what: $(IFS=';'; echo "${problems[*]}")"; show_run; fi
+done <<'CASES'
+-|late|
+-|slow|
+-|long|longer than 4096 bytes
+-|long, the rest late|longer than 4096 bytes
+/dev/stdin|late|
+/dev/stdin|slow|
+/dev/stdin|long|longer than 4096 bytes
+/dev/stdin|long, the rest late|longer than 4096 bytes
+/dev/fd/3|late|
+/dev/fd/3|slow|
+/dev/fd/3|long|longer than 4096 bytes
+/dev/fd/3|long, the rest late|longer than 4096 bytes
+fifo|late|
+fifo|slow|
+fifo|long|longer than 4096 bytes
+fifo|long, the rest late|longer than 4096 bytes
+CASES
+
+# The writer of a named pipe that opens it after the reader started, write
+# only as a shell's redirection does: it must find a reader.
+rm -f reader.pid reader.status fifo
+mkfifo fifo
+launch "$WORK/fifo" text &
+wait_until test -s reader.pid && pid=$(cat reader.pid) && pause
+STATUS=0
+timeout 10 sh -c 'cat "$0" >"$1"' piped.bin fifo || STATUS=$?
+wait_until test -e reader.status
+if [ "$STATUS" = 0 ] && cmp -s "$OUT" piped.txt; then
+    ok "a writer that opens the named pipe late finds its reader and is done"
+else
+    fail_check "a late writer of the named pipe: status $STATUS (124: left blocked), output $(cmp "$OUT" piped.txt 2>&1)"
+fi
+
+# A terminal, as script makes one, with a layout of printable bytes typed
+# after q9layout has started waiting; script ends the input with the
+# terminal's end of file. 64 lines of 63 'A' and a line end: 4096 bytes.
+for _ in $(seq 64); do printf '%063d\n' 0 | tr 0 A; done >typed.bin
+text_of typed.bin >typed.txt
+cat >on-terminal.sh <<'SCRIPT'
+pid=$1 out=$2 err=$3
+shift 3
+echo $$ >"$pid"
+exec "$@" >"$out" 2>"$err"
+SCRIPT
+for input in - /dev/tty; do
+    rm -f tty.pid
+    STATUS=0
+    { wait_until test -s tty.pid && pid=$(cat tty.pid) && pause; cat typed.bin; } |
+        timeout 20 script -qec "sh on-terminal.sh tty.pid $OUT $ERR $(printf %q "$q") text $input" \
+            /dev/null >/dev/null 2>&1 || STATUS=$?
+    if [ "$STATUS" = 0 ] && cmp -s "$OUT" typed.txt && [ ! -s "$ERR" ]; then
+        ok "text $input on a terminal, typed late: the whole layout"
+    else
+        fail_check "text $input on a terminal, typed late: status $STATUS"; show_run
+    fi
+done
+
+# A device that never ends is read as the editor reads it: 4096 bytes and
+# the note, not for ever.
+for input in "/dev/zero" "- </dev/zero"; do
+    STATUS=0
+    eval "timeout 20 \"\$q\" text $input" >"$OUT" 2>"$ERR" || STATUS=$?
+    if [ "$STATUS" = 0 ] && cmp -s "$OUT" <(text_of zero.bin) && grep -q 'longer than 4096' "$ERR"; then
+        ok "text $input: zeros and the note, at once"
+    else
+        fail_check "text $input: status $STATUS (124: it never ended)"; show_run
+    fi
+done
+
+# Each command that reads a layout: a late writer on standard input gives
+# what the file gives.
+for command in "stats" "diff zero.bin" "render -o piped-pipe.png"; do
+    rm -f reader.pid reader.status
+    WROTE=0
+    # shellcheck disable=SC2086 # the command's words
+    exec {feed}> >(launch - $command)
+    wait_until test -s reader.pid && pid=$(cat reader.pid) && pause
+    send cat piped.bin
+    exec {feed}>&-
+    wait_until test -e reader.status
+    cp "$OUT" piped-pipe.out
+    # shellcheck disable=SC2086
+    "$q" ${command/piped-pipe.png/piped-file.png} piped.bin >piped-file.out 2>/dev/null
+    expected_status=0
+    [ "${command%% *}" = diff ] && expected_status=1
+    if [ "$(cat reader.status)" = "$expected_status" ] && [ ! -s "$ERR" ] &&
+        cmp -s piped-pipe.out piped-file.out && [ "$WROTE" = 0 ] &&
+        { [ "${command%% *}" != render ] || cmp -s piped-pipe.png piped-file.png; }; then
+        ok "$command - with a late writer: what the file gives, status $expected_status"
+    else
+        fail_check "$command - with a late writer: status $(cat reader.status), writer $WROTE, stderr: $(cat "$ERR")"
+    fi
+done
+
+# Two late writers, as git difftool or a shell's <(...) make them: the
+# layouts differ in one tile, and diff must say so.
+cp piped.bin piped-other.bin
+printf '\xAB' | dd of=piped-other.bin bs=1 seek=4000 conv=notrunc status=none
+cmp -s piped.bin piped-other.bin && printf '\xAC' | dd of=piped-other.bin bs=1 seek=4000 conv=notrunc status=none
+rm -f reader.pid
+late() { wait_until test -s "$WORK/reader.pid" && pid=$(cat "$WORK/reader.pid") && pause; cat "$1"; }
+STATUS=0
+sh -c 'echo $$ >"$0"; exec "$@"' "$WORK/reader.pid" "$q" diff <(late piped.bin) <(late piped-other.bin) \
+    >"$OUT" 2>"$ERR" || STATUS=$?
+if [ "$STATUS" = 1 ] && [ "$(wc -l <"$OUT")" = 1 ] && grep -q '^tile 4000 ' "$OUT" && [ ! -s "$ERR" ]; then
+    ok "diff <(late writer) <(late writer): $(cat "$OUT")"
+else
+    fail_check "diff of two late writers: status $STATUS"; show_run
+fi
 
 step "build of text gives the file's first 4096 bytes"
 for name in exact empty one short almost over double long; do
@@ -221,11 +403,186 @@ fi
 run "$q" stats missing.bin
 expect "stats of a missing file" 2 1 stdout-empty
 
+step "'-' is standard input in every command, once"
+# A file named '-' is there too, so that reading it instead would show.
+cp zero.bin ./-
+"$q" render exact.bin -o exact.png 2>/dev/null
+# command|what stdin gives must equal this command on exact.bin
+while IFS='|' read -r piped filed status; do
+    # shellcheck disable=SC2086 # the commands' words
+    run "$q" $piped <exact.bin
+    cp "$OUT" dash.out
+    # shellcheck disable=SC2086
+    "$q" $filed >file.out 2>/dev/null
+    if [ "$STATUS" = "$status" ] && [ ! -s "$ERR" ] && cmp -s dash.out file.out &&
+        { [ "${piped%% *}" != render ] || cmp -s dash.png exact.png; }; then
+        ok "$piped <exact.bin: as $filed, status $status"
+    else
+        fail_check "$piped <exact.bin: status $STATUS, not as $filed"; show_run
+    fi
+done <<'CASES'
+text -|text exact.bin|0
+stats -|stats exact.bin|0
+diff - zero.bin|diff exact.bin zero.bin|1
+diff zero.bin -|diff zero.bin exact.bin|1
+render - -o dash.png|render exact.bin -o exact.png|0
+CASES
+for args in "diff - -" "render - --diff - -o twice.png"; do
+    # shellcheck disable=SC2086
+    run "$q" $args <exact.bin
+    expect "$args" 2 1 stdout-empty && grep -q "only one input may be '-'" "$ERR" &&
+        ok "  $(cat "$ERR")" || fail_check "  $(cat "$ERR")"
+done
+[ -e twice.png ] && fail_check "render - --diff - made its output"
+
+step "-o - is standard output; binary never to a terminal; never over its own input"
+rm -f ./-
+for command in "build exact.txt" "render exact.bin"; do
+    expected=exact.bin
+    [ "${command%% *}" = render ] && expected=exact.png
+    for output in - /dev/stdout; do
+        # shellcheck disable=SC2086 # the command's words
+        run "$q" $command -o "$output"
+        if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s "$OUT" "$expected" && [ ! -e ./- ]; then
+            ok "$command -o $output: the bytes of $expected on standard output, no file '-'"
+        else
+            fail_check "$command -o $output: status $STATUS, $(wc -c <"$OUT") bytes out, file '-': $([ -e ./- ] && echo yes || echo no)"
+            show_run; rm -f ./-
+        fi
+        # A pipe, as a script's | makes it.
+        STATUS=0
+        # shellcheck disable=SC2086 # the command's words
+        "$q" $command -o "$output" 2>"$ERR" | cat >piped.out || STATUS=$?
+        cmp -s piped.out "$expected" && [ ! -s "$ERR" ] && ok "  into a pipe too" ||
+            fail_check "  $command -o $output | cat: $(cat "$ERR")"
+    done
+    # script gives the command a terminal as its standard output.
+    STATUS=0
+    script -qec "$q $command -o -" /dev/null >terminal.out 2>&1 </dev/null || STATUS=$?
+    if [ "$STATUS" = 2 ] && grep -q 'a terminal; binary output is not written to one' terminal.out &&
+        [ "$(wc -l <terminal.out)" = 1 ]; then
+        ok "$command -o - on a terminal refused: $(tr -d '\r' <terminal.out)"
+    else
+        fail_check "$command -o - on a terminal: status $STATUS, $(wc -c <terminal.out) bytes shown"
+    fi
+done
+# A link as the output name: the file it leads to is replaced, the link stays.
+printf 'an earlier picture' >linked-target.png
+ln -sf linked-target.png linked.png
+run "$q" render exact.bin -o linked.png
+if [ "$STATUS" = 0 ] && [ -L linked.png ] && [ "$(readlink linked.png)" = linked-target.png ] &&
+    cmp -s linked-target.png exact.png; then
+    ok "render -o LINK: the file it leads to holds the PNG, the link stays"
+else
+    fail_check "render -o LINK: status $STATUS, link $(readlink linked.png || echo gone)"; show_run
+fi
+rm -f ./-
+cp exact.txt own.txt
+ln -f own.txt own-link.txt
+before=$(stat -c '%i %s %Y' own.txt)
+for case in "own.txt -o own.txt" "own.txt -o ./own.txt" "own.txt --output=own-link.txt" "- -o own.txt"; do
+    # shellcheck disable=SC2086
+    run "$q" build $case <own.txt
+    if expect "build $case" 2 1 stdout-empty && grep -q 'is the input TEXT' "$ERR" &&
+        cmp -s own.txt exact.txt && [ "$(stat -c '%i %s %Y' own.txt)" = "$before" ]; then
+        ok "  $(cat "$ERR"); the text is as it was"
+    else
+        fail_check "  the text changed or the message is not clear: $(cat "$ERR")"
+    fi
+done
+
+step "one option parser: -o FILE, -oFILE, --output FILE, --output=FILE, in build and render"
+for command in "build $WORK/exact.txt" "render $WORK/exact.bin"; do
+    expected=exact.bin
+    [ "${command%% *}" = render ] && expected=exact.png
+    mkdir -p options && rm -rf options/* && cd options || exit 1
+    for form in "-o|o1" "-o|" "--output|o3" "--output=|"; do
+        flag=${form%|*} separate=${form#*|}
+        name=out-${flag//-/}${separate:+-separate}
+        if [ -n "$separate" ]; then
+            # shellcheck disable=SC2086
+            run "$q" $command "$flag" "$name" </dev/null
+        else
+            # shellcheck disable=SC2086
+            run "$q" $command "$flag$name" </dev/null
+        fi
+        if [ "$STATUS" = 0 ] && cmp -s "$name" "../$expected" && [ "$(ls | wc -l)" = 1 ]; then
+            ok "$command $flag${separate:+ }$name: that file and no other"
+        else
+            fail_check "$command $flag${separate:+ }$name: status $STATUS, files: $(ls | tr '\n' ' ')"; show_run
+        fi
+        rm -f ./*
+    done
+    # The options that are refused, and what the hint must say.
+    while IFS='|' read -r options says; do
+        eval "set -- $options"
+        # shellcheck disable=SC2086 # the command's words
+        run "$q" $command "$@"
+        if expect "$command $options" 2 1 stdout-empty && grep -qF -- "$says" "$ERR" && [ -z "$(ls -A)" ]; then
+            ok "  $(cat "$ERR"); no file"
+        else
+            fail_check "  the hint does not say \"$says\" or a file was made: $(cat "$ERR") $(ls -A)"
+        fi
+    done <<'CASES'
+-o=o1.bin|'-o=o1.bin' is unclear
+-o a.out -o b.out|'-o' given twice
+-o a.out --output b.out|'--output' given twice
+-o ''|the output file name is empty
+--output=|the output file name is empty
+--output ''|the output file name is empty
+--output|'--output' needs a file name
+CASES
+    cd .. || exit 1
+done
+
+step "messages name files and arguments on one line, control characters escaped"
+printf 'zz\n' >$'bad\x1b[31m.txt'
+# arguments, in $'...' words|what the one line must hold
+while IFS='|' read -r words holds; do
+    eval "set -- $words"
+    run "$q" "$@"
+    if [ "$STATUS" = 2 ] && [ "$(wc -l <"$ERR")" = 1 ] && grep -qF -- "$holds" "$ERR" &&
+        ! grep -q $'\x1b' "$ERR"; then
+        ok "$(cat "$ERR")"
+    else
+        fail_check "q9layout $words: status $STATUS; not one line holding '$holds':"; cat -A "$ERR" | sed 's/^/    /'
+    fi
+done <<'CASES'
+text $'no\nsuch.bin'|no\x0asuch.bin: No such file or directory
+diff $'a\tb' exact.bin|a\x09b: No such file or directory
+build $'bad\x1b[31m.txt' -o fine.bin|bad\x1b[31m.txt:1:1:
+build exact.txt -o $'no/such\n/x.bin'|no/such\x0a/x.bin:
+build exact.txt $'--bogus\n'|unknown option '--bogus\x0a'
+$'text\n'|unknown command 'text\x0a'
+render $'no\rsuch.bin' -o x.png|no\x0dsuch.bin: No such file or directory
+render exact.bin -o x.png $'--size\n=2'|unknown option '--size\x0a'
+render exact.bin -o x.png --scale $'2\n'|not "2\x0a"
+CASES
+[ -e fine.bin ] || [ -e x.png ] && fail_check "a refused command left an output"
+
+step "file names are bytes, in render too"
+cp exact.bin $'\xff\xfe.bin'
+run "$q" render $'\xff\xfe.bin' -o $'\xfd.png'
+if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s $'\xfd.png' exact.png; then
+    ok "render of a layout and into a PNG whose names are not UTF-8"
+else
+    fail_check "render with names that are not UTF-8: status $STATUS, $(cat "$ERR")"
+fi
+run "$q" text $'\xff\xfe.bin'
+expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same text"
+
 step "closed pipes end quietly, full disks do not"
 tr '\0' '\377' <zero.bin >ff.bin
-# The reader is gone before q9layout writes, so every write meets a closed pipe.
-closed() { { sleep 0.3; "$q" "$@" 2>"$ERR"; echo $? >"$WORK/status"; } | (exec 0<&-); }
-for args in "text exact.bin|0" "stats exact.bin|0" "diff zero.bin ff.bin|1" "--help|0"; do
+# The reader is gone before q9layout writes, so every write meets a closed
+# pipe: the reader closes its end, says so through a named pipe of its own,
+# and only then is q9layout started.
+rm -f closed.fifo && mkfifo closed.fifo
+closed() {
+    { read -r _ <closed.fifo; "$q" "$@" 2>"$ERR"; echo $? >"$WORK/status"; } |
+        (exec 0<&-; echo closed >closed.fifo)
+}
+for args in "text exact.bin|0" "stats exact.bin|0" "diff zero.bin ff.bin|1" "--help|0" \
+    "render exact.bin -o -|0" "build exact.txt -o -|0"; do
     # shellcheck disable=SC2086
     closed ${args%|*}
     if [ "$(cat "$WORK/status")" = "${args#*|}" ] && [ ! -s "$ERR" ]; then

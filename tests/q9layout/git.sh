@@ -66,4 +66,37 @@ added=$(git log -p --reverse -- stage.bin | sed -n '/^commit/,$p' | awk '/^commi
 [ "$added" = 64 ] && ok "git log -p shows the new layout as 64 rows" ||
     fail_check "git log -p of the first commit shows $added rows"
 
+step "cachetextconv: the same log, the texts kept in git's notes"
+git log -p -- stage.bin >"$WORK/uncached.log"
+git config diff.q9layout.cachetextconv true
+git log -p -- stage.bin >"$WORK/filling.log"
+git log -p -- stage.bin >"$WORK/cached.log"
+notes=$(git notes --ref textconv/q9layout list 2>/dev/null | wc -l)
+if cmp -s "$WORK/uncached.log" "$WORK/filling.log" && cmp -s "$WORK/uncached.log" "$WORK/cached.log" &&
+    [ "$notes" = 2 ]; then
+    ok "git log -p the same with the cache, filling it and from it; $notes texts kept"
+else
+    fail_check "git log -p with cachetextconv differs, or $notes texts kept (expected 2)"
+fi
+
+step "the difftool of the README opens the picture of the change"
+# xdg-open here keeps what it was asked to open.
+cat >"$WORK/bin/xdg-open" <<OPEN
+#!/bin/sh
+cp "\$1" "$WORK/opened.png"
+OPEN
+chmod +x "$WORK/bin/xdg-open"
+git config difftool.q9layout.cmd \
+    'q9layout render "$REMOTE" --diff "$LOCAL" -o "${TMPDIR:-/tmp}/$(basename "$MERGED").diff.png" &&
+     xdg-open "${TMPDIR:-/tmp}/$(basename "$MERGED").diff.png"'
+# The work tree's stage.bin against the commit before the change.
+git show HEAD~1:stage.bin >"$WORK/before.bin"
+TMPDIR=$WORK git difftool -y -t q9layout HEAD~1 -- stage.bin >"$WORK/difftool.out" 2>&1
+q9layout render stage.bin --diff "$WORK/before.bin" -o "$WORK/expected.png"
+if [ -s "$WORK/opened.png" ] && cmp -s "$WORK/opened.png" "$WORK/expected.png"; then
+    ok "git difftool -t q9layout opened render --diff of the change"
+else
+    fail_check "the difftool opened no picture, or not the expected one:"; sed 's/^/    /' "$WORK/difftool.out"
+fi
+
 finish

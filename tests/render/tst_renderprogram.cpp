@@ -99,6 +99,10 @@ private slots:
     void fullDisk();
     void threadsRefused();
 
+    void diffMarksTheChangedTiles_data();
+    void diffMarksTheChangedTiles();
+    void diffOfEqualLayouts();
+
     void loadsNoWidgets();
 
 private:
@@ -124,13 +128,13 @@ void TestRenderProgram::wrongCommandLine_data()
     const QString L = QStringLiteral("LAYOUT"), O = QStringLiteral("OUT");
     QTest::newRow("nothing") << QStringList{} << "no layout file given";
     QTest::newRow("no output") << QStringList{L} << "no output file given";
-    QTest::newRow("-o without value") << QStringList{L, "-o"} << "-o needs a value";
+    QTest::newRow("-o without value") << QStringList{L, "-o"} << "'-o' needs a file name";
     QTest::newRow("empty output") << QStringList{L, "-o", ""} << "output file name is empty";
     QTest::newRow("two layouts") << QStringList{L, L, "-o", O} << "one layout only";
     QTest::newRow("unknown option")
-        << QStringList{L, "-o", O, "--size", "3"} << "unknown option \"--size\"";
+        << QStringList{L, "-o", O, "--size", "3"} << "unknown option '--size'";
     QTest::newRow("scale without value")
-        << QStringList{L, "-o", O, "--scale"} << "--scale needs a value";
+        << QStringList{L, "-o", O, "--scale"} << "'--scale' needs a value";
     for (const char *scale : {"0", "9", "-1", "+2", "2x", "1.5", " 2", "", "99999999999"})
         QTest::addRow("scale \"%s\"", scale)
             << QStringList{L, "-o", O, "--scale", scale}
@@ -460,6 +464,109 @@ void TestRenderProgram::threadsRefused()
     QCOMPARE(QString::fromUtf8(limited.err), QString());
     QCOMPARE(limited.exitCode, 0);
     QVERIFY2(readFile(m_out) == expected, "not the file of an unlimited run");
+}
+
+void TestRenderProgram::diffMarksTheChangedTiles_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("background"); // empty: none
+    QTest::newRow("scale 1") << 1 << QString();
+    QTest::newRow("scale 3") << 3 << QString();
+    QTest::newRow("scale 2, background") << 2 << QStringLiteral("#203040");
+}
+
+void TestRenderProgram::diffMarksTheChangedTiles()
+{
+    QFETCH(int, scale);
+    QFETCH(QString, background);
+
+    // Pictures whose every pixel is a colour of its own, so that a pixel
+    // taken from the wrong place or the wrong picture shows.
+    const QString pictures = m_dir->filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    QVERIFY(writePictureSet(pictures, {QSize(24, 24), QSize(16, 30)}, 0x102030));
+    PictureTable table = {};
+    buildTable(pictures, table);
+
+    // Two tiles change: one from code 2 to code 1 (whose picture is 16 wide,
+    // so that the old one shows through its right side), one from empty to
+    // code 3. Tile 6 keeps its code 2.
+    LayoutBytes old{}, now{};
+    old[5] = 2;
+    old[6] = now[6] = 2;
+    now[5] = 1;
+    now[130] = 3;
+    const QString oldPath = m_dir->filePath(QStringLiteral("old.bin"));
+    const QString newPath = m_dir->filePath(QStringLiteral("new.bin"));
+    QVERIFY(writeFile(oldPath, layoutBytes(old)));
+    QVERIFY(writeFile(newPath, layoutBytes(now)));
+
+    QStringList common{newPath, "--pictures", pictures, "--scale", QString::number(scale)};
+    if (!background.isEmpty())
+        common << "--background" << background;
+    const QString plainPath = m_dir->filePath(QStringLiteral("plain.png"));
+    const Run plainRun = run(common + QStringList{"-o", plainPath});
+    QCOMPARE(plainRun.exitCode, 0);
+    const Run diffRun = run(common + QStringList{"-o", m_out, "--diff", oldPath});
+    QCOMPARE(QString::fromUtf8(diffRun.err), QString());
+    QCOMPARE(diffRun.exitCode, 0);
+    const QImage plain = decode(readFile(plainPath));
+    const QImage marked = decode(readFile(m_out));
+    QCOMPARE(marked.size(), plain.size());
+
+    // The frame's colour is read off the first changed tile's corner; it is
+    // opaque and no picture has it.
+    const int tileSide = 24 * scale;
+    const QRgb frame = marked.pixel(5 * tileSide, 0);
+    QCOMPARE(qAlpha(frame), 255);
+    for (const Picture *picture : table) {
+        if (!picture)
+            continue;
+        const QImage &image = picture->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2((image.pixel(x, y) | 0xFF000000u) != frame,
+                         "a picture has the frame's colour");
+    }
+
+    const auto dimmed = [](QRgb c) {
+        return qRgb((qRed(c) + 128) / 2, (qGreen(c) + 128) / 2, (qBlue(c) + 128) / 2);
+    };
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            const int tile = y / tileSide * 64 + x / tileSide;
+            const int px = x / scale % 24, py = y / scale % 24;
+            QRgb expected = plain.pixel(x, y);
+            if (now[tile] != old[tile]) {
+                const QImage *before = table[old[tile]] ? &table[old[tile]]->image() : nullptr;
+                if (px == 0 || py == 0 || px == 23 || py == 23 || px + py == 23)
+                    expected = frame;
+                else if (px + py > 23 && before && px < before->width() && py < before->height())
+                    expected = dimmed(before->pixel(px, py));
+            }
+            if (marked.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of tile %3: %4, expected %5")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(tile)
+                                     .arg(marked.pixel(x, y), 8, 16, QChar(u'0'))
+                                     .arg(expected, 8, 16, QChar(u'0'))));
+        }
+    }
+}
+
+void TestRenderProgram::diffOfEqualLayouts()
+{
+    // Nothing differs, so nothing is marked: the very file render writes.
+    const Run plainRun = run({m_layout, "-o", m_out});
+    QCOMPARE(plainRun.exitCode, 0);
+    const QByteArray plain = readFile(m_out);
+    const QString copy = m_dir->filePath(QStringLiteral("copy.bin"));
+    QVERIFY(QFile::copy(m_layout, copy));
+    const Run diffRun = run({m_layout, "-o", m_out, "--diff", copy});
+    QCOMPARE(QString::fromUtf8(diffRun.err), QString());
+    QCOMPARE(diffRun.exitCode, 0);
+    QVERIFY2(readFile(m_out) == plain, "not the file of a plain render");
 }
 
 void TestRenderProgram::loadsNoWidgets()
