@@ -2,6 +2,8 @@
 
 #include "Exception.h"
 
+#include <LayoutGeometry.h>
+
 #include <QFile>
 #include <QImageReader>
 #include <QtNumeric>
@@ -13,7 +15,7 @@
 namespace {
 
 // What a tile cell shows of its picture: the top-left 24 x 24 pixels.
-constexpr int KeptSide = 24;
+constexpr int KeptSide = LayoutGeometry::TileSide;
 
 // The most pixels that a picture may have: 8192 x 8192. Qt decodes the whole
 // picture, at up to 4 bytes a pixel, before the cell's corner is cut from it,
