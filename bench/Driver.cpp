@@ -196,6 +196,13 @@ const char *verdict(double value, double limit)
 
 } // namespace
 
+std::optional<PartArguments> partArguments(int argc, char **argv)
+{
+    if (argc < 5)
+        return std::nullopt;
+    return PartArguments{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4]};
+}
+
 int runAll(int argc, char **argv)
 {
     int runs = 15;
