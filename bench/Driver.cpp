@@ -6,9 +6,8 @@
 //       table: start-up runs on xcb (they need DISPLAY), then per-event
 //       instruction counts under callgrind on the offscreen platform and the
 //       same events timed without valgrind, at Qt's scale 1 and 2, then both
-//       again on xcb with real
-//       input (DISPLAY), then start-up instructions under callgrind on the
-//       offscreen platform. DIR receives the callgrind files and the
+//       again on xcb with real input (DISPLAY), at scale 1 and 2, then
+//       start-up instructions under callgrind on the offscreen platform. DIR receives the callgrind files and the
 //       children's messages.
 //
 // The parts, by what they measure: Startup.cpp (start-up time, its phases
@@ -580,8 +579,32 @@ void printPeakMemory(const Setup &setup, const StartupRuns &startup)
     row("  info: window / floor+dialog", "", "", "", ratio(windowPeak, floorDialogPeak));
 }
 
+// The rows of the events on xcb beside the offscreen ones at the same scale.
+void printX11Rows(const EventFigures &x11, const EventFigures &offscreen)
+{
+    const struct
+    {
+        const char *kind, *label;
+    } x11Rows[] = {{"hover", "hover: move to the caption at the server"},
+                   {"click", "click: press, release to the repaint"},
+                   {"scroll", "wheel step to the repaint at the server"}};
+    row("", "instr/event", "wall/event", "paint/caption", "", "offscreen");
+    for (const auto &r : x11Rows) {
+        const double count = figure(x11.instructions, r.kind);
+        const bool failed = x11.ok.count(r.kind) && !x11.ok.at(r.kind);
+        row(r.label, grouped(count), us(figure(x11.wallNs, r.kind)),
+            format("%.2f", figure(x11.paintsPerEvent, r.kind)) + " / " +
+                format("%.2f", figure(x11.captionsPerEvent, r.kind)),
+            "", grouped(figure(offscreen.instructions, r.kind)), failed ? "RUN FAILED" : "");
+    }
+    std::printf("  (each event from the fake input request to a round trip after its effect:\n"
+                "   reading and decoding the X events and sending the caption or the image\n"
+                "   are in; a wheel step scrolls %s px, the offscreen step 24 px)\n",
+                format("%.1f", figure(x11.pxPerEvent, "scroll")).c_str());
+}
+
 void printEvents(const Setup &setup, const EventFigures &offscreen, const EventFigures &scale2,
-                 const EventFigures &x11)
+                 const EventFigures &x11, const EventFigures &x11Scale2)
 {
     const std::string &valgrind = setup.valgrind;
     // One event's row: instructions, wall time, and paints and captions per
@@ -644,26 +667,14 @@ void printEvents(const Setup &setup, const EventFigures &offscreen, const EventF
     if (!x11.run) {
         std::printf("  no DISPLAY, not measured\n");
     } else {
-        const struct
-        {
-            const char *kind, *label;
-        } x11Rows[] = {{"hover", "hover: move to the caption at the server"},
-                       {"click", "click: press, release to the repaint"},
-                       {"scroll", "wheel step to the repaint at the server"}};
-        row("", "instr/event", "wall/event", "paint/caption", "", "offscreen");
-        for (const auto &r : x11Rows) {
-            const double count = figure(x11.instructions, r.kind);
-            const bool failed = x11.ok.count(r.kind) && !x11.ok.at(r.kind);
-            row(r.label, grouped(count), us(figure(x11.wallNs, r.kind)),
-                format("%.2f", figure(x11.paintsPerEvent, r.kind)) + " / " +
-                    format("%.2f", figure(x11.captionsPerEvent, r.kind)),
-                "", grouped(figure(offscreen.instructions, r.kind)), failed ? "RUN FAILED" : "");
-        }
-        std::printf("  (each event from the fake input request to a round trip after its effect:\n"
-                    "   reading and decoding the X events and sending the caption or the image\n"
-                    "   are in; a wheel step scrolls %s px, the offscreen step 24 px)\n",
-                    format("%.1f", figure(x11.pxPerEvent, "scroll")).c_str());
+        printX11Rows(x11, offscreen);
     }
+    std::printf("Per event, xcb under Xvfb at Qt's scale 2, real input through the X server "
+                "(information)\n");
+    if (!x11Scale2.run)
+        std::printf("  no DISPLAY, not measured\n");
+    else
+        printX11Rows(x11Scale2, scale2);
 }
 
 } // namespace
@@ -699,12 +710,19 @@ int runAll(int argc, char **argv)
     if (setup.haveDisplay)
         x11 = runEventKinds(setup, "x11events", "xcb", "xcb-",
                             {{"hover", 200, 2000}, {"click", 100, 1000}, {"scroll", 50, 400}});
+    // And at scale 2, where the input goes to the device pixels of each
+    // position.
+    EventFigures x11Scale2;
+    if (setup.haveDisplay)
+        x11Scale2 =
+            runEventKinds(setup, "x11events", "xcb", "xcb-scale2-",
+                          {{"hover", 200, 2000}, {"click", 100, 1000}, {"scroll", 50, 400}}, "2");
     const StartupInstructions startupInstructions = countStartupInstructions(setup);
 
     printStartup(setup, startup);
     printStartupInstructions(startupInstructions);
     printPeakMemory(setup, startup);
-    printEvents(setup, offscreen, scale2, x11);
+    printEvents(setup, offscreen, scale2, x11, x11Scale2);
     std::printf("callgrind files: %s/callgrind.*.out\n", qPrintable(setup.outDir));
     return 0;
 }
