@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -219,6 +220,17 @@ void processRepaint();
 std::vector<int> cellsInView(TForm1 *form);
 int cellOrder(const std::vector<int> &cells, int i);
 QPointF centreOf(int index);
+
+// The words that each part run in a process of its own takes after its name:
+// what to run (a mode or a kind of event), the layout, and a number (T0 or
+// COUNT, left as text). None when a word is missing.
+struct PartArguments
+{
+    QString what;
+    QString layoutPath;
+    const char *number;
+};
+std::optional<PartArguments> partArguments(int argc, char **argv);
 
 // The parts, each run in a process of its own: see Driver.cpp.
 int runStartup(int argc, char **argv);

@@ -6,9 +6,8 @@
 //       table: start-up runs on xcb (they need DISPLAY), then per-event
 //       instruction counts under callgrind on the offscreen platform and the
 //       same events timed without valgrind, at Qt's scale 1 and 2, then both
-//       again on xcb with real
-//       input (DISPLAY), then start-up instructions under callgrind on the
-//       offscreen platform. DIR receives the callgrind files and the
+//       again on xcb with real input (DISPLAY), at scale 1 and 2, then
+//       start-up instructions under callgrind on the offscreen platform. DIR receives the callgrind files and the
 //       children's messages.
 //
 // The parts, by what they measure: Startup.cpp (start-up time, its phases
@@ -196,17 +195,38 @@ const char *verdict(double value, double limit)
 
 } // namespace
 
-int runAll(int argc, char **argv)
+std::optional<PartArguments> partArguments(int argc, char **argv)
+{
+    if (argc < 5)
+        return std::nullopt;
+    return PartArguments{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4]};
+}
+
+namespace {
+
+// What every phase of the whole run works with.
+struct Setup
 {
     int runs = 15;
     QString outDir;
+    std::string self, layout, runtime, log, valgrind;
+    bool haveDisplay = false;
+};
+
+// The options, the layout that uses every code, the runtime folder and the
+// children's log, all in work, which is made the current folder.
+bool prepare(int argc, char **argv, const QTemporaryDir &work, Setup &setup)
+{
+    int &runs = setup.runs;
+    QString &outDir = setup.outDir;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             outDir = QString::fromLocal8Bit(argv[++i]);
     }
-    const std::string self = selfPath();
+    setup.self = selfPath();
+    const std::string &self = setup.self;
     if (outDir.isEmpty())
         outDir = QFileInfo(QString::fromStdString(self)).absolutePath() +
                  QStringLiteral("/../bench-out");
@@ -214,7 +234,6 @@ int runAll(int argc, char **argv)
     outDir = QDir(outDir).absolutePath();
 
     // The layout uses every code: tile i holds i % 256.
-    QTemporaryDir work;
     const QString layoutPath = work.filePath(QStringLiteral("layout.bin"));
     {
         QFile file(layoutPath);
@@ -223,228 +242,255 @@ int runAll(int argc, char **argv)
             bytes[i] = static_cast<char>(i % 256);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != LayoutSize) {
             std::fprintf(stderr, "q9bench: cannot write %s\n", qPrintable(layoutPath));
-            return 1;
+            return false;
         }
     }
     // The dialogs open in the current folder; a small one of our own keeps
     // the runs alike.
     if (chdir(QFile::encodeName(work.path()).constData()) != 0)
-        return 1;
-    const std::string layout = layoutPath.toStdString();
+        return false;
+    setup.layout = layoutPath.toStdString();
     // Qt wants a private runtime folder; without one it warns on every start.
     const QString runtimeDir = work.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtimeDir);
     QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const std::string runtime = runtimeDir.toStdString();
+    setup.runtime = runtimeDir.toStdString();
     const QString logPath = outDir + QStringLiteral("/children.log");
     QFile::remove(logPath);
-    const std::string log = logPath.toStdString();
+    setup.log = logPath.toStdString();
 
-    std::printf("q9bench: %d start-up runs of each kind (plus one warm-up), layout %s\n", runs,
-                layout.c_str());
-    std::fflush(stdout);
+    setup.valgrind = findInPath("valgrind");
+    setup.haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    return true;
+}
 
-    // ---- start-up ----
-    const char *modes[] = {"window", "floor", "floor-dialog"};
-    std::map<std::string, std::map<std::string, std::vector<double>>> startup;
-    const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-    bool startupFailed = false;
-    if (haveDisplay) {
-        for (int run = 0; run <= runs && !startupFailed; ++run) {
-            // Interleaved, so that a slow spell of the machine hits all kinds alike.
-            for (const char *mode : modes) {
-                const ChildResult child =
-                    spawnSelf({self, "startup", mode, layout, "@T0"},
-                              {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}}, log);
-                if (child.status != 0) {
-                    std::fprintf(stderr, "q9bench: start-up run %s failed (%d), see %s\n", mode,
-                                 child.status, log.c_str());
-                    startupFailed = true;
-                    break;
-                }
-                if (run == 0)
-                    continue; // warm-up: file caches, font cache
-                for (const auto &[key, value] : parseFigures(child.out))
-                    startup[mode][key].push_back(value);
-            }
-        }
-    }
+const char *const StartupModes[] = {"window", "floor", "floor-dialog"};
 
-    // ---- events ----
-    struct EventKind
+// The figures of the start-up runs on xcb, run by run, by mode and key.
+struct StartupRuns
+{
+    std::map<std::string, std::map<std::string, std::vector<double>>> byMode;
+    bool failed = false;
+
+    std::vector<double> runsOf(const char *mode, const char *key) const
     {
-        const char *name;
-        int counted, timed;
-    };
-    // The figures of one platform's runs, by kind.
-    struct EventFigures
-    {
-        std::map<std::string, double> instructions, wallNs, paintsPerEvent, captionsPerEvent,
-            pxPerEvent;
-        std::map<std::string, bool> ok;
-        bool run = false;
-    };
-    const std::string valgrind = findInPath("valgrind");
-    // command is "events" (offscreen) or "x11events" (xcb); callgrind counts
-    // one run of each kind, another run without valgrind is timed.
-    // scale is Qt's scale factor for the runs.
-    auto runEventKinds = [&](const char *command, const char *platform, const char *prefix,
-                             const std::vector<EventKind> &kinds, const char *scale = "1") {
-        EventFigures result;
-        result.run = true;
-        const std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
-                                                                {"XDG_RUNTIME_DIR", runtime},
-                                                                {"QT_SCALE_FACTOR", scale}};
-        for (const EventKind &kind : kinds) {
-            if (!valgrind.empty() && HaveCallgrind) {
-                const QString outFile = outDir + QStringLiteral("/callgrind.%1%2.out")
-                                                     .arg(QLatin1String(prefix))
-                                                     .arg(QLatin1String(kind.name));
-                QFile::remove(outFile);
-                const ChildResult child =
-                    spawnSelf({valgrind, "--tool=callgrind", "--collect-atstart=no",
-                               "--callgrind-out-file=" + outFile.toStdString(), self, command,
-                               kind.name, layout, std::to_string(kind.counted)},
-                              environment, log);
-                const auto figures = parseFigures(child.out);
-                const bool ok = child.status == 0 && figures.count("ok") && figures.at("ok") == 1;
-                result.ok[kind.name] = ok;
-                if (!ok)
-                    std::fprintf(stderr, "q9bench: counted %s%s run failed (%d), see %s\n", prefix,
-                                 kind.name, child.status, log.c_str());
-                if (ok)
-                    result.instructions[kind.name] = callgrindTotal(outFile) / figures.at("count");
-            }
-            const ChildResult child = spawnSelf(
-                {self, command, kind.name, layout, std::to_string(kind.timed)}, environment, log);
-            const auto figures = parseFigures(child.out);
-            if (child.status != 0 || figures.count("ok") == 0 || figures.at("ok") != 1) {
-                std::fprintf(stderr, "q9bench: timed %s%s run failed (%d), see %s\n", prefix,
-                             kind.name, child.status, log.c_str());
-                result.ok[kind.name] = false;
-            } else if (figures.at("count") > 0) {
-                const double count = figures.at("count");
-                result.wallNs[kind.name] = figures.at("ns") / count;
-                result.paintsPerEvent[kind.name] = figures.at("surface_paints") / count;
-                result.captionsPerEvent[kind.name] = figures.at("captions") / count;
-                if (figures.count("px"))
-                    result.pxPerEvent[kind.name] = figures.at("px") / count;
-            }
-        }
-        return result;
-    };
-    const EventFigures offscreen = runEventKinds("events", "offscreen", "",
-                                                 {{"hover", 1000, 20000},
-                                                  {"click", 200, 4000},
-                                                  {"scroll", 100, 2000},
-                                                  {"floor-scroll", 100, 2000},
-                                                  {"floor-scroll-qt", 100, 2000}});
-    // The same at scale 2, a laptop's screen: every picture at twice its size.
-    const EventFigures scale2 = runEventKinds("events", "offscreen", "scale2-",
-                                              {{"hover", 1000, 20000},
-                                               {"click", 200, 4000},
-                                               {"scroll", 100, 2000},
-                                               {"floor-scroll", 100, 2000},
-                                               {"floor-scroll-qt", 100, 2000}},
-                                              "2");
-    // Real input goes through the X server and back: fewer events, as each
-    // one waits for the server.
-    EventFigures x11;
-    if (haveDisplay)
-        x11 = runEventKinds("x11events", "xcb", "xcb-",
-                            {{"hover", 200, 2000}, {"click", 100, 1000}, {"scroll", 50, 400}});
-
-    // ---- start-up instructions ----
-    // One run of each kind under callgrind; the marks dump the counts phase by
-    // phase, so each file holds one phase.
-    std::map<std::string, std::map<std::string, double>> startupInstructions;
-    if (!valgrind.empty() && HaveCallgrind) {
-        for (const char *mode : modes) {
-            const QString base = outDir + QStringLiteral("/callgrind.startup-%1.out").arg(mode);
-            const QFileInfo baseInfo(base);
-            for (const QFileInfo &old : baseInfo.dir().entryInfoList({baseInfo.fileName() + u'*'}))
-                QFile::remove(old.absoluteFilePath());
-            const ChildResult child = spawnSelf(
-                {valgrind, "--tool=callgrind", "--callgrind-out-file=" + base.toStdString(), self,
-                 "startup", mode, layout, "0"},
-                {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", runtime}}, log);
-            if (child.status != 0) {
-                std::fprintf(stderr, "q9bench: counted start-up %s failed (%d), see %s\n", mode,
-                             child.status, log.c_str());
-                continue;
-            }
-            for (const QFileInfo &dump :
-                 baseInfo.dir().entryInfoList({baseInfo.fileName() + QStringLiteral(".*")})) {
-                QFile file(dump.absoluteFilePath());
-                if (!file.open(QIODevice::ReadOnly))
-                    continue;
-                QByteArray phase;
-                double count = NAN;
-                while (!file.atEnd()) {
-                    const QByteArray line = file.readLine().trimmed();
-                    if (line.startsWith("desc: Trigger: Client Request: "))
-                        phase = line.mid(31);
-                    else if (line.startsWith("summary:"))
-                        count = line.mid(8).trimmed().split(' ').value(0).toDouble();
-                }
-                if (!phase.isEmpty())
-                    startupInstructions[mode][phase.toStdString()] = count;
-            }
-        }
-    }
-
-    // ---- the table ----
-    auto runsOf = [&](const char *mode, const char *key) {
-        const auto m = startup.find(mode);
-        if (m == startup.end() || !m->second.count(key))
+        const auto m = byMode.find(mode);
+        if (m == byMode.end() || !m->second.count(key))
             return std::vector<double>();
         return m->second.at(key);
-    };
+    }
     // A run that does not have a figure (-1) is left out of its median.
-    auto med = [&](const char *mode, const char *key) {
+    double med(const char *mode, const char *key) const
+    {
         std::vector<double> values = runsOf(mode, key);
         values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }),
                      values.end());
         return median(values);
-    };
-    auto phase = [&](const char *mode, const char *key) { return med(mode, key) / 1e6; };
+    }
     // The median of total minus dialog, run by run.
-    auto ownMedian = [&](const char *mode) {
+    double ownMedian(const char *mode) const
+    {
         const std::vector<double> total = runsOf(mode, "total_ns");
         const std::vector<double> dialog = runsOf(mode, "dialog_ns");
         std::vector<double> own;
         for (std::size_t i = 0; i < total.size() && i < dialog.size(); ++i)
             own.push_back((total[i] - dialog[i]) / 1e6);
         return median(own);
-    };
+    }
+};
+
+StartupRuns runStartups(const Setup &setup)
+{
+    StartupRuns result;
+    if (!setup.haveDisplay)
+        return result;
+    const int runs = setup.runs;
+    const std::string &self = setup.self, &layout = setup.layout, &runtime = setup.runtime,
+                      &log = setup.log;
+    bool &startupFailed = result.failed;
+    auto &startup = result.byMode;
+    for (int run = 0; run <= runs && !startupFailed; ++run) {
+        // Interleaved, so that a slow spell of the machine hits all kinds alike.
+        for (const char *mode : StartupModes) {
+            const ChildResult child =
+                spawnSelf({self, "startup", mode, layout, "@T0"},
+                          {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}}, log);
+            if (child.status != 0) {
+                std::fprintf(stderr, "q9bench: start-up run %s failed (%d), see %s\n", mode,
+                             child.status, log.c_str());
+                startupFailed = true;
+                break;
+            }
+            if (run == 0)
+                continue; // warm-up: file caches, font cache
+            for (const auto &[key, value] : parseFigures(child.out))
+                startup[mode][key].push_back(value);
+        }
+    }
+    return result;
+}
+
+struct EventKind
+{
+    const char *name;
+    int counted, timed;
+};
+// The figures of one platform's runs, by kind.
+struct EventFigures
+{
+    std::map<std::string, double> instructions, wallNs, paintsPerEvent, captionsPerEvent,
+        pxPerEvent;
+    std::map<std::string, bool> ok;
+    bool run = false;
+};
+
+// command is "events" (offscreen) or "x11events" (xcb); callgrind counts
+// one run of each kind, another run without valgrind is timed.
+// scale is Qt's scale factor for the runs.
+EventFigures runEventKinds(const Setup &setup, const char *command, const char *platform,
+                           const char *prefix, const std::vector<EventKind> &kinds,
+                           const char *scale = "1")
+{
+    const QString &outDir = setup.outDir;
+    const std::string &self = setup.self, &layout = setup.layout, &runtime = setup.runtime,
+                      &log = setup.log, &valgrind = setup.valgrind;
+    EventFigures result;
+    result.run = true;
+    const std::map<std::string, std::string> environment = {
+        {"QT_QPA_PLATFORM", platform}, {"XDG_RUNTIME_DIR", runtime}, {"QT_SCALE_FACTOR", scale}};
+    for (const EventKind &kind : kinds) {
+        if (!valgrind.empty() && HaveCallgrind) {
+            const QString outFile = outDir + QStringLiteral("/callgrind.%1%2.out")
+                                                 .arg(QLatin1String(prefix))
+                                                 .arg(QLatin1String(kind.name));
+            QFile::remove(outFile);
+            const ChildResult child =
+                spawnSelf({valgrind, "--tool=callgrind", "--collect-atstart=no",
+                           "--callgrind-out-file=" + outFile.toStdString(), self, command,
+                           kind.name, layout, std::to_string(kind.counted)},
+                          environment, log);
+            const auto figures = parseFigures(child.out);
+            const bool ok = child.status == 0 && figures.count("ok") && figures.at("ok") == 1;
+            result.ok[kind.name] = ok;
+            if (!ok)
+                std::fprintf(stderr, "q9bench: counted %s%s run failed (%d), see %s\n", prefix,
+                             kind.name, child.status, log.c_str());
+            if (ok)
+                result.instructions[kind.name] = callgrindTotal(outFile) / figures.at("count");
+        }
+        const ChildResult child = spawnSelf(
+            {self, command, kind.name, layout, std::to_string(kind.timed)}, environment, log);
+        const auto figures = parseFigures(child.out);
+        if (child.status != 0 || figures.count("ok") == 0 || figures.at("ok") != 1) {
+            std::fprintf(stderr, "q9bench: timed %s%s run failed (%d), see %s\n", prefix, kind.name,
+                         child.status, log.c_str());
+            result.ok[kind.name] = false;
+        } else if (figures.at("count") > 0) {
+            const double count = figures.at("count");
+            result.wallNs[kind.name] = figures.at("ns") / count;
+            result.paintsPerEvent[kind.name] = figures.at("surface_paints") / count;
+            result.captionsPerEvent[kind.name] = figures.at("captions") / count;
+            if (figures.count("px"))
+                result.pxPerEvent[kind.name] = figures.at("px") / count;
+        }
+    }
+    return result;
+}
+
+// One run of each kind under callgrind; the marks dump the counts phase by
+// phase, so each file holds one phase.
+using StartupInstructions = std::map<std::string, std::map<std::string, double>>;
+
+StartupInstructions countStartupInstructions(const Setup &setup)
+{
+    StartupInstructions startupInstructions;
+    if (setup.valgrind.empty() || !HaveCallgrind)
+        return startupInstructions;
+    const QString &outDir = setup.outDir;
+    const std::string &self = setup.self, &layout = setup.layout, &runtime = setup.runtime,
+                      &log = setup.log, &valgrind = setup.valgrind;
+    for (const char *mode : StartupModes) {
+        const QString base = outDir + QStringLiteral("/callgrind.startup-%1.out").arg(mode);
+        const QFileInfo baseInfo(base);
+        for (const QFileInfo &old : baseInfo.dir().entryInfoList({baseInfo.fileName() + u'*'}))
+            QFile::remove(old.absoluteFilePath());
+        const ChildResult child =
+            spawnSelf({valgrind, "--tool=callgrind", "--callgrind-out-file=" + base.toStdString(),
+                       self, "startup", mode, layout, "0"},
+                      {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", runtime}}, log);
+        if (child.status != 0) {
+            std::fprintf(stderr, "q9bench: counted start-up %s failed (%d), see %s\n", mode,
+                         child.status, log.c_str());
+            continue;
+        }
+        for (const QFileInfo &dump :
+             baseInfo.dir().entryInfoList({baseInfo.fileName() + QStringLiteral(".*")})) {
+            QFile file(dump.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QByteArray phase;
+            double count = NAN;
+            while (!file.atEnd()) {
+                const QByteArray line = file.readLine().trimmed();
+                if (line.startsWith("desc: Trigger: Client Request: "))
+                    phase = line.mid(31);
+                else if (line.startsWith("summary:"))
+                    count = line.mid(8).trimmed().split(' ').value(0).toDouble();
+            }
+            if (!phase.isEmpty())
+                startupInstructions[mode][phase.toStdString()] = count;
+        }
+    }
+    return startupInstructions;
+}
+
+// The table's cells.
+std::string format(const char *pattern, double v)
+{
+    char s[48];
+    std::snprintf(s, sizeof s, std::isnan(v) ? "n/a" : pattern, v);
+    return std::string(s);
+}
+std::string ms(double v)
+{
+    return format("%.1f ms", v);
+}
+std::string mib(double v)
+{
+    return format("%.1f MiB", v);
+}
+std::string us(double ns)
+{
+    return format("%.1f us", ns / 1000.0);
+}
+std::string ratio(double a, double b)
+{
+    return format("%.2f", a / b);
+}
+double figure(const std::map<std::string, double> &m, const char *key)
+{
+    const auto it = m.find(key);
+    return it == m.end() ? double(NAN) : it->second;
+}
+void row(const std::string &label, const std::string &a, const std::string &b,
+         const std::string &c = {}, const std::string &r = {}, const std::string &target = {},
+         const std::string &result = {})
+{
+    std::printf("  %-42s %12s %12s %12s %6s %12s  %s\n", label.c_str(), a.c_str(), b.c_str(),
+                c.c_str(), r.c_str(), target.c_str(), result.c_str());
+}
+
+void printStartup(const Setup &setup, const StartupRuns &startup)
+{
+    const int runs = setup.runs;
+    const bool haveDisplay = setup.haveDisplay, startupFailed = startup.failed;
+    auto med = [&](const char *mode, const char *key) { return startup.med(mode, key); };
+    auto phase = [&](const char *mode, const char *key) { return med(mode, key) / 1e6; };
     const double windowTotal = med("window", "total_ns") / 1e6;
     const double floorTotal = med("floor", "total_ns") / 1e6;
     const double floorDialogTotal = med("floor-dialog", "total_ns") / 1e6;
-    const double windowOwn = ownMedian("window");
-    const double floorDialogOwn = ownMedian("floor-dialog");
-    const double windowPeak = med("window", "peak_kb") / 1024.0;
-    const double floorPeak = med("floor", "peak_kb") / 1024.0;
-    const double floorDialogPeak = med("floor-dialog", "peak_kb") / 1024.0;
-
-    auto format = [](const char *pattern, double v) {
-        char s[48];
-        std::snprintf(s, sizeof s, std::isnan(v) ? "n/a" : pattern, v);
-        return std::string(s);
-    };
-    auto ms = [&](double v) { return format("%.1f ms", v); };
-    auto mib = [&](double v) { return format("%.1f MiB", v); };
-    auto us = [&](double ns) { return format("%.1f us", ns / 1000.0); };
-    auto ratio = [&](double a, double b) { return format("%.2f", a / b); };
-    auto figure = [](const std::map<std::string, double> &m, const char *key) {
-        const auto it = m.find(key);
-        return it == m.end() ? double(NAN) : it->second;
-    };
-    auto row = [](const std::string &label, const std::string &a, const std::string &b,
-                  const std::string &c = {}, const std::string &r = {},
-                  const std::string &target = {}, const std::string &result = {}) {
-        std::printf("  %-42s %12s %12s %12s %6s %12s  %s\n", label.c_str(), a.c_str(), b.c_str(),
-                    c.c_str(), r.c_str(), target.c_str(), result.c_str());
-    };
+    const double windowOwn = startup.ownMedian("window");
+    const double floorDialogOwn = startup.ownMedian("floor-dialog");
 
     std::printf("\n");
     if (!haveDisplay)
@@ -478,7 +524,10 @@ int runAll(int argc, char **argv)
     phaseRow("  after it: layout, pictures, tile grid", "after_dialog_ns");
     phaseRow("  show()", "show_ns");
     phaseRow("  show() to the end of the first paint", "paint_ns");
+}
 
+void printStartupInstructions(const StartupInstructions &startupInstructions)
+{
     std::printf("Start-up instructions, offscreen, callgrind, one run each (information)\n");
     auto instr = [&](const char *mode, const char *phaseName) {
         const auto m = startupInstructions.find(mode);
@@ -516,12 +565,48 @@ int runAll(int argc, char **argv)
     instrRow("  other dialogs built before its session", "other-dialogs-build");
     instrRow("  open dialog: session", "open-dialog-session");
     instrRow("  after it, to the end of the first paint", "to-first-paint");
+}
 
+void printPeakMemory(const Setup &setup, const StartupRuns &startup)
+{
+    const int runs = setup.runs;
+    const double windowPeak = startup.med("window", "peak_kb") / 1024.0;
+    const double floorPeak = startup.med("floor", "peak_kb") / 1024.0;
+    const double floorDialogPeak = startup.med("floor-dialog", "peak_kb") / 1024.0;
     std::printf("Peak memory: VmHWM after the first paint, median of %d runs\n", runs);
     row("peak resident", mib(windowPeak), mib(floorPeak), mib(floorDialogPeak),
         ratio(windowPeak, floorPeak), "<= 1.20", verdict(windowPeak / floorPeak, 1.20));
     row("  info: window / floor+dialog", "", "", "", ratio(windowPeak, floorDialogPeak));
+}
 
+// The rows of the events on xcb beside the offscreen ones at the same scale.
+void printX11Rows(const EventFigures &x11, const EventFigures &offscreen)
+{
+    const struct
+    {
+        const char *kind, *label;
+    } x11Rows[] = {{"hover", "hover: move to the caption at the server"},
+                   {"click", "click: press, release to the repaint"},
+                   {"scroll", "wheel step to the repaint at the server"}};
+    row("", "instr/event", "wall/event", "paint/caption", "", "offscreen");
+    for (const auto &r : x11Rows) {
+        const double count = figure(x11.instructions, r.kind);
+        const bool failed = x11.ok.count(r.kind) && !x11.ok.at(r.kind);
+        row(r.label, grouped(count), us(figure(x11.wallNs, r.kind)),
+            format("%.2f", figure(x11.paintsPerEvent, r.kind)) + " / " +
+                format("%.2f", figure(x11.captionsPerEvent, r.kind)),
+            "", grouped(figure(offscreen.instructions, r.kind)), failed ? "RUN FAILED" : "");
+    }
+    std::printf("  (each event from the fake input request to a round trip after its effect:\n"
+                "   reading and decoding the X events and sending the caption or the image\n"
+                "   are in; a wheel step scrolls %s px, the offscreen step 24 px)\n",
+                format("%.1f", figure(x11.pxPerEvent, "scroll")).c_str());
+}
+
+void printEvents(const Setup &setup, const EventFigures &offscreen, const EventFigures &scale2,
+                 const EventFigures &x11, const EventFigures &x11Scale2)
+{
+    const std::string &valgrind = setup.valgrind;
     // One event's row: instructions, wall time, and paints and captions per
     // event; with a limit of 0 it has no target.
     auto eventRow = [&](const EventFigures &figures, const char *kind, const char *label,
@@ -582,27 +667,63 @@ int runAll(int argc, char **argv)
     if (!x11.run) {
         std::printf("  no DISPLAY, not measured\n");
     } else {
-        const struct
-        {
-            const char *kind, *label;
-        } x11Rows[] = {{"hover", "hover: move to the caption at the server"},
-                       {"click", "click: press, release to the repaint"},
-                       {"scroll", "wheel step to the repaint at the server"}};
-        row("", "instr/event", "wall/event", "paint/caption", "", "offscreen");
-        for (const auto &r : x11Rows) {
-            const double count = figure(x11.instructions, r.kind);
-            const bool failed = x11.ok.count(r.kind) && !x11.ok.at(r.kind);
-            row(r.label, grouped(count), us(figure(x11.wallNs, r.kind)),
-                format("%.2f", figure(x11.paintsPerEvent, r.kind)) + " / " +
-                    format("%.2f", figure(x11.captionsPerEvent, r.kind)),
-                "", grouped(figure(offscreen.instructions, r.kind)), failed ? "RUN FAILED" : "");
-        }
-        std::printf("  (each event from the fake input request to a round trip after its effect:\n"
-                    "   reading and decoding the X events and sending the caption or the image\n"
-                    "   are in; a wheel step scrolls %s px, the offscreen step 24 px)\n",
-                    format("%.1f", figure(x11.pxPerEvent, "scroll")).c_str());
+        printX11Rows(x11, offscreen);
     }
-    std::printf("callgrind files: %s/callgrind.*.out\n", qPrintable(outDir));
+    std::printf("Per event, xcb under Xvfb at Qt's scale 2, real input through the X server "
+                "(information)\n");
+    if (!x11Scale2.run)
+        std::printf("  no DISPLAY, not measured\n");
+    else
+        printX11Rows(x11Scale2, scale2);
+}
+
+} // namespace
+
+int runAll(int argc, char **argv)
+{
+    QTemporaryDir work;
+    Setup setup;
+    if (!prepare(argc, argv, work, setup))
+        return 1;
+    std::printf("q9bench: %d start-up runs of each kind (plus one warm-up), layout %s\n",
+                setup.runs, setup.layout.c_str());
+    std::fflush(stdout);
+
+    const StartupRuns startup = runStartups(setup);
+    const EventFigures offscreen = runEventKinds(setup, "events", "offscreen", "",
+                                                 {{"hover", 1000, 20000},
+                                                  {"click", 200, 4000},
+                                                  {"scroll", 100, 2000},
+                                                  {"floor-scroll", 100, 2000},
+                                                  {"floor-scroll-qt", 100, 2000}});
+    // The same at scale 2, a laptop's screen: every picture at twice its size.
+    const EventFigures scale2 = runEventKinds(setup, "events", "offscreen", "scale2-",
+                                              {{"hover", 1000, 20000},
+                                               {"click", 200, 4000},
+                                               {"scroll", 100, 2000},
+                                               {"floor-scroll", 100, 2000},
+                                               {"floor-scroll-qt", 100, 2000}},
+                                              "2");
+    // Real input goes through the X server and back: fewer events, as each
+    // one waits for the server.
+    EventFigures x11;
+    if (setup.haveDisplay)
+        x11 = runEventKinds(setup, "x11events", "xcb", "xcb-",
+                            {{"hover", 200, 2000}, {"click", 100, 1000}, {"scroll", 50, 400}});
+    // And at scale 2, where the input goes to the device pixels of each
+    // position.
+    EventFigures x11Scale2;
+    if (setup.haveDisplay)
+        x11Scale2 =
+            runEventKinds(setup, "x11events", "xcb", "xcb-scale2-",
+                          {{"hover", 200, 2000}, {"click", 100, 1000}, {"scroll", 50, 400}}, "2");
+    const StartupInstructions startupInstructions = countStartupInstructions(setup);
+
+    printStartup(setup, startup);
+    printStartupInstructions(startupInstructions);
+    printPeakMemory(setup, startup);
+    printEvents(setup, offscreen, scale2, x11, x11Scale2);
+    std::printf("callgrind files: %s/callgrind.*.out\n", qPrintable(setup.outDir));
     return 0;
 }
 

@@ -82,11 +82,12 @@ private:
 
 int runEvents(int argc, char **argv)
 {
-    if (argc < 5)
+    const std::optional<PartArguments> arguments = partArguments(argc, argv);
+    if (!arguments)
         return 2;
-    const QString kind = QString::fromLocal8Bit(argv[2]);
-    const QString layoutPath = QString::fromLocal8Bit(argv[3]);
-    const int count = std::atoi(argv[4]);
+    const QString &kind = arguments->what;
+    const QString &layoutPath = arguments->layoutPath;
+    const int count = std::atoi(arguments->number);
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
     QCoreApplication::setApplicationName(QLatin1String(ApplicationName));

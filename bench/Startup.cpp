@@ -68,11 +68,12 @@ struct StartupMarks
 
 int runStartup(int argc, char **argv)
 {
-    if (argc < 5)
+    const std::optional<PartArguments> arguments = partArguments(argc, argv);
+    if (!arguments)
         return 2;
-    const QString mode = QString::fromLocal8Bit(argv[2]);
-    const QString layoutPath = QString::fromLocal8Bit(argv[3]);
-    const qint64 t0 = std::strtoll(argv[4], nullptr, 10);
+    const QString &mode = arguments->what;
+    const QString &layoutPath = arguments->layoutPath;
+    const qint64 t0 = std::strtoll(arguments->number, nullptr, 10);
     StartupMarks marks;
     int appArgc = 1;
     BenchApplication app(appArgc, argv);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -51,10 +52,14 @@ public:
         m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     }
 
-    void move(const QPoint &global)
+    // The X server counts in device pixels, Qt's positions in logical ones:
+    // under a scale factor the pointer goes to the device pixels of the
+    // logical position. The bench's one screen starts at 0, 0 in both.
+    void move(const QPointF &global, qreal devicePixelRatio)
     {
+        const QPoint device = (global * devicePixelRatio).toPoint();
         xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
-                            qint16(global.x()), qint16(global.y()), 0);
+                            qint16(device.x()), qint16(device.y()), 0);
         xcb_flush(m_connection);
     }
     // Press and release of button (1 the left one, 5 the wheel down).
@@ -119,11 +124,12 @@ bool waitFor(const std::function<bool()> &done)
 
 int runX11Events(int argc, char **argv)
 {
-    if (argc < 5)
+    const std::optional<PartArguments> arguments = partArguments(argc, argv);
+    if (!arguments)
         return 2;
-    const QString kind = QString::fromLocal8Bit(argv[2]);
-    const QString layoutPath = QString::fromLocal8Bit(argv[3]);
-    const int count = std::atoi(argv[4]);
+    const QString &kind = arguments->what;
+    const QString &layoutPath = arguments->layoutPath;
+    const int count = std::atoi(arguments->number);
     int appArgc = 1;
     BenchApplication app(appArgc, argv);
     QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
@@ -143,19 +149,27 @@ int runX11Events(int argc, char **argv)
     wake.start(50);
     TileSurface *surface = form->Surface;
     QScrollBar *scrollBar = form->ClientArea->verticalScrollBar();
-    const std::vector<int> cells = cellsInView(form.get());
+    const qreal ratio = form->devicePixelRatioF();
+    auto global = [&](int index) { return surface->mapToGlobal(centreOf(index)); };
+    // Only the cells that the pointer can reach: under a scale factor the
+    // window may reach beyond the screen.
+    const QRect screen = form->screen()->geometry();
+    std::vector<int> cells;
+    for (int index : cellsInView(form.get())) {
+        if (screen.contains(global(index).toPoint()))
+            cells.push_back(index);
+    }
     if (cells.size() < 2) {
         std::fprintf(stderr, "q9bench: no cell in view\n");
         return 3;
     }
-    auto global = [&](int index) { return surface->mapToGlobal(centreOf(index)).toPoint(); };
     auto onTile = [&](int index) {
         return form->windowTitle().contains(QStringLiteral("tile number %1,").arg(index));
     };
     // The pointer goes to the cell outside the counted region, as a person's
     // would before a click.
     auto pointAt = [&](int index) {
-        input.move(global(index));
+        input.move(global(index), ratio);
         const bool there = waitFor([&] { return onTile(index); });
         processRepaint();
         input.roundTrip();
@@ -181,7 +195,7 @@ int runX11Events(int argc, char **argv)
         for (int i = 0; i < warmUp + count && ok; ++i) {
             const int index = cellOrder(cells, i);
             auto hover = [&] {
-                input.move(global(index));
+                input.move(global(index), ratio);
                 ok = waitFor([&] { return onTile(index); });
                 processRepaint();
                 input.roundTrip();
@@ -217,7 +231,7 @@ int runX11Events(int argc, char **argv)
         const QSize view = form->ClientArea->viewport()->size();
         const QPoint middle =
             form->ClientArea->viewport()->mapToGlobal(QPoint(view.width() / 2, view.height() / 2));
-        input.move(middle);
+        input.move(middle, ratio);
         ok = waitFor([&] { return form->windowTitle().contains(u"tile number"); });
         for (int i = 0; i < warmUp + count && ok; ++i) {
             if (scrollBar->value() == scrollBar->maximum()) {

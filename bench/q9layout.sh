@@ -26,20 +26,26 @@ tr '\000-\377' '\001-\377\000' <"$work/every.bin" >"$work/next.bin"
 
 # Each command once, to see that it does its job: diff ends with 1, as it
 # finds the layouts different, which hyperfine must then take as no failure.
-for check in "0 text $work/every.bin" "1 diff $work/every.bin $work/next.bin" "0 stats $work/every.bin"; do
-    status=0
-    # shellcheck disable=SC2086 # the command's words
-    "$q9layout" ${check#* } >/dev/null || status=$?
-    [ "$status" = "${check%% *}" ] ||
-        { echo "q9layout ${check#* } ended with $status, expected ${check%% *}" >&2; exit 1; }
-done
+check() {
+    local expected=$1 status=0
+    shift
+    "$q9layout" "$@" >/dev/null || status=$?
+    [ "$status" = "$expected" ] ||
+        { echo "q9layout $* ended with $status, expected $expected" >&2; exit 1; }
+}
+check 0 text "$work/every.bin"
+check 1 diff "$work/every.bin" "$work/next.bin"
+check 0 stats "$work/every.bin"
 
 # The programs get no shell around them (-N), and their output goes nowhere.
+# hyperfine splits each command into words as a shell would, so every path in
+# one is quoted for it: a build folder may have blanks in its name.
+q() { printf '%q' "$1"; }
 hyperfine -N -i --style none --warmup 20 --runs "$runs" --export-csv "$work/times.csv" \
     --command-name floor /usr/bin/true \
-    --command-name text "$q9layout text $work/every.bin" \
-    --command-name diff "$q9layout diff $work/every.bin $work/next.bin" \
-    --command-name stats "$q9layout stats $work/every.bin" >"$work/hyperfine.log" 2>&1 ||
+    --command-name text "$(q "$q9layout") text $(q "$work/every.bin")" \
+    --command-name diff "$(q "$q9layout") diff $(q "$work/every.bin") $(q "$work/next.bin")" \
+    --command-name stats "$(q "$q9layout") stats $(q "$work/every.bin")" >"$work/hyperfine.log" 2>&1 ||
     { cat "$work/hyperfine.log" >&2; exit 1; }
 
 # command,mean,stddev,median,user,system,min,max, in seconds.

@@ -24,10 +24,14 @@ mkdir -p "$out"
 # tmxrasterizer makes a QGuiApplication and so wants a platform; the other two
 # make none and ignore the variable.
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$out}
+# hyperfine splits each command into words as a shell would, so every path in
+# one is quoted for it: a build folder may have blanks in its name.
+q() { printf '%q' "$1"; }
 hyperfine -N --style basic --warmup 3 --runs "$runs" --export-csv "$out/times.csv" \
-    -n render "$bin/q9layout-render $out/every.bin -o $out/render.png" \
-    -n floor "$bin/q9render-floor $out/every.bin $bin $out/floor.png" \
-    -n tmxrasterizer "tmxrasterizer $out/map.tmx $out/tmxrasterizer.png" >"$out/hyperfine.txt"
+    -n render "$(q "$bin/q9layout-render") $(q "$out/every.bin") -o $(q "$out/render.png")" \
+    -n floor "$(q "$bin/q9render-floor") $(q "$out/every.bin") $(q "$bin") $(q "$out/floor.png")" \
+    -n tmxrasterizer "tmxrasterizer $(q "$out/map.tmx") $(q "$out/tmxrasterizer.png")" \
+    >"$out/hyperfine.txt"
 
 median() { awk -F, -v name="$1" '$1 == name { printf "%.1f", $4 * 1000 }' "$out/times.csv"; }
 size() { stat -c %s "$out/$1.png"; }

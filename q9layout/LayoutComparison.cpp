@@ -1,6 +1,7 @@
 #include "LayoutComparison.h"
 
-#include "ObjectLabels.h"
+#include <LayoutGeometry.h>
+#include <ObjectLabels.h>
 
 #include <charconv>
 
@@ -50,9 +51,9 @@ void appendChangeLine(std::string &text, const TileChange &change)
     text += "tile ";
     appendNumber(text, change.tile);
     text += " (column ";
-    appendNumber(text, change.tile % 64);
+    appendNumber(text, change.tile % LayoutGeometry::Columns);
     text += ", row ";
-    appendNumber(text, change.tile / 64);
+    appendNumber(text, change.tile / LayoutGeometry::Columns);
     text += "): ";
     appendCodeWithLabel(text, change.from);
     text += " -> ";

@@ -1,8 +1,11 @@
 #include "LayoutText.h"
 
+#include <LayoutGeometry.h>
+
 namespace {
 
-constexpr int Side = 64;
+constexpr int Side = LayoutGeometry::Columns;
+static_assert(LayoutGeometry::Rows == Side, "the messages below name 64 rows of 64 codes");
 constexpr char Digits[] = "0123456789ABCDEF";
 
 bool isBlank(char c)

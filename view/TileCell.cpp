@@ -1,6 +1,7 @@
 #include "TileCell.h"
 
 #include "Picture.h"
+#include "TileFace.h"
 #include "TileGeometry.h"
 #include "TileSurface.h"
 
@@ -110,8 +111,7 @@ void TileCell::paint(QPainter &painter) const
 {
     if (m_picture.isNull())
         return;
-    const QRect source(0, 0, qMin(m_picture.width(), m_bounds.width()),
-                       qMin(m_picture.height(), m_bounds.height()));
+    const QRect source(QPoint(), TileFace::shownSize(m_picture.size(), m_bounds.size()));
     painter.drawImage(m_bounds.topLeft(), m_picture, source);
 }
 
@@ -119,8 +119,7 @@ void TileCell::paintOnDevice(QPainter &painter, const QTransform &toDevice) cons
 {
     if (m_picture.isNull())
         return;
-    const QSize cut(qMin(m_picture.width(), m_bounds.width()),
-                    qMin(m_picture.height(), m_bounds.height()));
+    const QSize cut = TileFace::shownSize(m_picture.size(), m_bounds.size());
     if (cut.isEmpty())
         return;
     if (m_deviceScaleX != toDevice.m11() || m_deviceScaleY != toDevice.m22() ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <LayoutGeometry.h>
+
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -10,11 +12,11 @@ class QTransform;
 // row by row from the top-left corner.
 namespace TileGeometry {
 
-constexpr int Columns = 64;
-constexpr int Rows = 64;
-constexpr int TileSize = 24;
+constexpr int Columns = LayoutGeometry::Columns;
+constexpr int Rows = LayoutGeometry::Rows;
+constexpr int TileSize = LayoutGeometry::TileSide;
 // The grid's width and height in pixels.
-constexpr int Extent = Columns * TileSize;
+constexpr int Extent = LayoutGeometry::Extent;
 
 // The bounds of tile index (0 to 4095).
 QRect tileRect(int index);

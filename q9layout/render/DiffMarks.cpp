@@ -12,14 +12,10 @@ namespace {
 
 constexpr int Side = LayoutRaster::TileSide;
 
-// The top-left of a picture that a tile shows, as in LayoutRaster.
+// What a tile shows of a picture: the loader keeps only its face.
 QImage faceOf(const Picture *picture)
 {
-    if (!picture || picture->isEmpty())
-        return QImage();
-    const QImage &image = picture->image();
-    return image.copy(0, 0, qMin(image.width(), Side), qMin(image.height(), Side))
-        .convertToFormat(QImage::Format_RGB32);
+    return picture ? picture->image() : QImage();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "LayoutRaster.h"
 
 #include "Picture.h"
+#include "TileFace.h"
 
 #include <QHash>
 #include <QImage>
@@ -10,24 +11,22 @@
 
 namespace {
 
-// The 24 × 24 that a tile cell shows of a picture, and whether it covers the
-// whole cell; none for no picture.
-struct TileFace
+// What a tile shows of a picture, the picture's face, and whether it covers
+// the whole tile; none for no picture.
+struct Face
 {
     QImage image; // Format_RGB32, at most 24 × 24
     bool covers = false;
 };
 
-TileFace faceOf(const Picture *picture)
+Face faceOf(const Picture *picture)
 {
-    TileFace face;
+    Face face;
     if (!picture || picture->isEmpty())
         return face;
-    const QImage &image = picture->image();
-    const int width = qMin(image.width(), LayoutRaster::TileSide);
-    const int height = qMin(image.height(), LayoutRaster::TileSide);
-    face.image = image.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
-    face.covers = width == LayoutRaster::TileSide && height == LayoutRaster::TileSide;
+    // A picture keeps only its face.
+    face.image = picture->image();
+    face.covers = TileFace::covers(face.image);
     return face;
 }
 
@@ -57,7 +56,7 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
         codeUsed[code] = true;
 
     QHash<const Picture *, int> faceIndex;
-    std::vector<TileFace> faces;
+    std::vector<Face> faces;
     bool uncovered = false;
     QSet<QRgb> visible;
     for (int code = 0; code < TilePictureSlots; ++code) {
@@ -72,7 +71,7 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
         m_tileOfCode[code] = *found;
         if (!codeUsed[code])
             continue;
-        const TileFace &face = faces[*found];
+        const Face &face = faces[*found];
         uncovered = uncovered || !face.covers;
         for (int y = 0; y < face.image.height(); ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(face.image.constScanLine(y));
@@ -90,7 +89,7 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
     // Each tile is kept scaled already, so that a row is one copy per tile.
     const int rowBytes = TileSide * scale * 3;
     m_tiles.reserve(faces.size());
-    for (const TileFace &face : faces) {
+    for (const Face &face : faces) {
         std::vector<unsigned char> tile(std::size_t(rowBytes) * TileSide);
         for (int y = 0; y < TileSide; ++y) {
             unsigned char *out = tile.data() + std::size_t(y) * rowBytes;

@@ -3,6 +3,8 @@
 #include "LayoutFile.h"
 #include "TilePictureSet.h"
 
+#include <LayoutGeometry.h>
+
 #include <QRgb>
 
 #include <optional>
@@ -18,8 +20,8 @@ class Picture;
 class LayoutRaster
 {
 public:
-    static constexpr int TileSide = 24;
-    static constexpr int TilesPerRow = 64;
+    static constexpr int TileSide = LayoutGeometry::TileSide;
+    static constexpr int TilesPerRow = LayoutGeometry::Columns;
     static constexpr int MaxScale = 8;
 
     // The table is read here and not kept; scale is 1 to MaxScale. drawnOver

@@ -372,7 +372,7 @@ private slots:
         // Every picture but the first one that the start-up loads.
         BrokenPictures::PictureFolder pictures;
         QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
-        QVERIFY(pictures.remove(QLatin1String(TilePictureFiles[0]).mid(1)));
+        QVERIFY(pictures.remove(QStringLiteral("qmark.bmp")));
         const QString layoutPath = pictures.pathOf(QStringLiteral("stage.bin"));
         QVERIFY(writeFile(layoutPath, codes(LayoutSize, 3)));
 

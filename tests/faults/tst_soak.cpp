@@ -6,6 +6,7 @@
 
 #include <Bytes.h>
 #include <Layout.h>
+#include <LayoutGeometry.h>
 #include <ModalDriver.h>
 #include <Unit1.h>
 #include <WindowTest.h>
@@ -29,9 +30,9 @@ namespace {
 constexpr int Events = 20000;
 constexpr int SaveEvery = 500;
 constexpr int MemoryBaseEvent = 1000;
-constexpr int TileSize = 24;
-constexpr int Columns = 64;
-constexpr int Extent = Columns * TileSize;
+constexpr int TileSize = LayoutGeometry::TileSide;
+constexpr int Columns = LayoutGeometry::Columns;
+constexpr int Extent = LayoutGeometry::Extent;
 constexpr int PickerEntries = 78;
 // Where the picker lies on the grid, as the window's design places it.
 const QRect PickerArea(8, 16, 89, 21);

@@ -4,7 +4,8 @@
 #include <QString>
 
 // An image held in memory, loaded from a file whose extension names its kind.
-// Only what a tile cell can show is kept: the top-left 24 x 24 pixels.
+// Only what a tile can show is kept: its face (TileFace), the top-left
+// 24 x 24 pixels, opaque.
 class Picture
 {
 public:

@@ -1,12 +1,15 @@
-// q9layout's labels against the real window: every code is named as the
-// window's caption names it, from the same design.
+// The catalogue against what it is made from: every code is named as the
+// real window's caption names it, from the same design, and the picture
+// files it lists are the tiles' pictures that the pictures folder holds.
 
 #include <ModalDriver.h>
 #include <ObjectCatalogue.h>
+#include <ObjectCodes.h>
 #include <ObjectLabels.h>
 #include <Unit1.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +19,7 @@ class TestObjectLabels : public QObject
 
 private slots:
     void asInTheCaption();
+    void pictureFilesAsInTheFolder();
 };
 
 void TestObjectLabels::asInTheCaption()
@@ -38,6 +42,25 @@ void TestObjectLabels::asInTheCaption()
     }
     QCOMPARE(lookupLabel(-1), std::string_view());
     QCOMPARE(lookupLabel(256), std::string_view());
+}
+
+void TestObjectLabels::pictureFilesAsInTheFolder()
+{
+    // A bitmap drawn but left out of the table would never be copied,
+    // installed or shown; one listed twice would be read twice.
+    QStringList listed;
+    for (const ObjectCodes::PictureFile &file : ObjectCodes::PictureFiles)
+        listed << QString::fromLatin1(file.name.data(), qsizetype(file.name.size()));
+    QStringList unique = listed;
+    unique.removeDuplicates();
+    QCOMPARE(unique.size(), listed.size());
+
+    const QDir folder(QStringLiteral(Q9_PICTURES_SOURCE_DIR));
+    QStringList drawn = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    QVERIFY2(!drawn.isEmpty(), qPrintable(folder.path()));
+    drawn.sort();
+    listed.sort();
+    QCOMPARE(listed, drawn);
 }
 
 QTEST_MAIN(TestObjectLabels)

@@ -1,0 +1,39 @@
+#include "TilePictureSet.h"
+
+#include "Picture.h"
+
+#include <deque>
+
+namespace {
+
+// Pictures are never released. They stay reachable from here so that leak
+// checkers do not take them for lost memory.
+Picture *newPicture()
+{
+    static auto *const pictures = new std::deque<Picture>;
+    return &pictures->emplace_back();
+}
+
+} // namespace
+
+void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots])
+{
+    // Each file is read once, in the catalogue's order, and its picture goes
+    // into the slots of all the codes that show it.
+    for (int file = 0; file < ObjectCodes::PictureFileCount; ++file) {
+        Picture *const picture = newPicture();
+        const std::string_view name = ObjectCodes::PictureFiles[file].name;
+        // appDir ends with a separator and a separator goes before every
+        // name, so the path holds a doubled separator, which the file system
+        // reads as one.
+        picture->LoadFromFile(appDir + u'/' + QLatin1String(name.data(), qsizetype(name.size())));
+        for (int code = 0; code < TilePictureSlots; ++code) {
+            if (ObjectCodes::PictureOfCode[code] == file)
+                tilePictures[code] = picture;
+        }
+    }
+    for (int code = 0; code < TilePictureSlots; ++code) {
+        if (ObjectCodes::PictureOfCode[code] == ObjectCodes::NoPicture)
+            tilePictures[code] = nullptr;
+    }
+}

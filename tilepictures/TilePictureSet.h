@@ -1,0 +1,17 @@
+#pragma once
+
+#include <ObjectCodes.h>
+
+#include <QString>
+
+class Picture;
+
+// Number of object codes, and so of slots in the picture table.
+constexpr int TilePictureSlots = ObjectCodes::Count;
+
+// Fills the 256 slots, code to picture (slot 0 to none), from the bitmap files
+// in appDir, which ends with a separator, as the catalogue pairs codes and
+// files. Slots share one picture object per file; the objects belong to
+// nobody and live until the process ends. Throws Exception at the first file
+// that cannot be loaded; the files after it are not read.
+void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots]);
