@@ -5,6 +5,7 @@
 #include "LayoutComparison.h"
 #include "LayoutFile.h"
 #include "LayoutText.h"
+#include "TiledExtension.h"
 
 #include <cerrno>
 #include <climits>
@@ -47,6 +48,10 @@ commands:
                         tiles are transparent unless --background fills
                         them; the pictures are those in DIR, or beside the
                         program's real file
+  tiled-extension [FOLDER]
+                        put Tiled's extension for layouts and its tileset
+                        of the 256 codes into Tiled's extensions folder
+                        (or FOLDER), in q9layout/
 
 options:
   -h, --help            print this help
@@ -298,6 +303,8 @@ int main(int argc, char **argv)
 
     // Write errors are handled where they happen; a closed pipe among them.
     std::signal(SIGPIPE, SIG_IGN);
+    if (name == "tiled-extension")
+        return tiledExtensionCommand(argv + 2, argv + argc);
     if (name == "-h" || name == "--help")
         return finish(Help, Same);
     if (name == "--version")
