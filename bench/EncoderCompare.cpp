@@ -2,12 +2,13 @@
 // pictures and raster as q9layout render, written by our own encoder or by
 // libspng, so that only the encoder differs. No checks: only the work.
 //
-//   q9render-encoder ours|spng SCALE THREADS LAYOUT PICTURES_DIR OUT.png
+//   q9render-encoder ENCODER SCALE THREADS LAYOUT PICTURES_DIR OUT.png
 //
 // ours: PngEncoder with render's levels (2 at scale 1, else 6) on THREADS
-// threads (0: one per processor). spng: libspng on one thread, zlib level 3
-// and a choice of the filters "none" and "up" per row, which keeps a repeated
-// row to zeros as ours does (THREADS is ignored).
+// threads at most (0: render's own choice, sized to the work). libspng works
+// on one thread (THREADS is ignored), at zlib level 3: spng-none with no
+// filtering, spng-up with every row an "up" row, which makes a repeated row
+// all zeros, as ours does.
 
 #include "LayoutFile.h"
 #include "LayoutRaster.h"
@@ -23,11 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-int writeSpng(const LayoutRaster &raster, std::FILE *out)
+int writeSpng(const LayoutRaster &raster, int filters, std::FILE *out)
 {
     spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     if (!ctx)
@@ -46,10 +48,8 @@ int writeSpng(const LayoutRaster &raster, std::FILE *out)
         trns.blue = std::uint16_t(qBlue(*key));
         spng_set_trns(ctx, &trns);
     }
-    const char *lv = std::getenv("SPNG_LEVEL");
-    const char *fl = std::getenv("SPNG_FILTERS");
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, lv ? std::atoi(lv) : 3);
-    spng_set_option(ctx, SPNG_FILTER_CHOICE, fl ? std::atoi(fl) : SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_UP);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 3);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, filters);
     int error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     std::vector<unsigned char> row(std::size_t(raster.side()) * 3);
@@ -75,12 +75,15 @@ int writeSpng(const LayoutRaster &raster, std::FILE *out)
 int main(int argc, char **argv)
 {
     if (argc != 7) {
-        std::fprintf(
-            stderr,
-            "usage: q9render-encoder ours|spng SCALE THREADS LAYOUT PICTURES_DIR OUT.png\n");
+        std::fprintf(stderr, "usage: q9render-encoder ours|spng-none|spng-up SCALE THREADS LAYOUT "
+                             "PICTURES_DIR OUT.png\n");
         return 2;
     }
-    const bool spng = std::strcmp(argv[1], "spng") == 0;
+    const std::string encoder = argv[1];
+    if (encoder != "ours" && encoder != "spng-none" && encoder != "spng-up") {
+        std::fprintf(stderr, "q9render-encoder: no encoder %s\n", argv[1]);
+        return 2;
+    }
     const int scale = std::atoi(argv[2]);
     const int threads = std::atoi(argv[3]);
     LayoutBytes layout{};
@@ -90,21 +93,23 @@ int main(int argc, char **argv)
     BuildTilePictures(QString::fromLocal8Bit(argv[5]) + u'/', pictures);
     const LayoutRaster raster(layout, pictures, scale, std::nullopt);
 
-    if (spng) {
+    if (encoder != "ours") {
         std::FILE *out = std::fopen(argv[6], "wb");
         if (!out)
             return 2;
-        const int status = writeSpng(raster, out);
+        const int filters =
+            encoder == "spng-up" ? int(SPNG_FILTER_CHOICE_UP) : int(SPNG_DISABLE_FILTERING);
+        const int status = writeSpng(raster, filters, out);
         return std::fclose(out) == 0 ? status : 1;
     }
-    PngEncoder encoder(raster.side(), raster.sourceRows(), raster.scale());
-    encoder.setTransparentKey(raster.transparentKey());
-    encoder.setCompressionLevel(scale == 1 ? 2 : 6);
-    encoder.setThreadCount(threads);
+    PngEncoder ours(raster.side(), raster.sourceRows(), raster.scale());
+    ours.setTransparentKey(raster.transparentKey());
+    ours.setCompressionLevel(scale == 1 ? 2 : 6);
+    ours.setThreadCount(threads);
     QFile file(QString::fromLocal8Bit(argv[6]));
     if (!file.open(QIODevice::WriteOnly))
         return 2;
-    return encoder.write(&file, [&raster](int y, unsigned char *rgb) { raster.sourceRow(y, rgb); })
+    return ours.write(&file, [&raster](int y, unsigned char *rgb) { raster.sourceRow(y, rgb); })
                ? 0
                : 1;
 }
