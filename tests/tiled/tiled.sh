@@ -104,6 +104,22 @@ CASES
 run "$q" tiled-extension ""
 expect "an empty folder name" 2 1 stdout-empty && grep -q "folder name is empty" "$ERR" && ok "  $(cat "$ERR")"
 
+for args in "tiled-extension --help" "tiled-extension -h x"; do
+    before=$(snapshot "$WORK" | grep -v ' ./std\(out\|err\)$')
+    # shellcheck disable=SC2086
+    run "$q" $args
+    expect "q9layout $args" 0 0 &&
+        if head -1 "$OUT" | grep -qx 'usage: q9layout tiled-extension \[FOLDER\]' &&
+            [ "$(snapshot "$WORK" | grep -v ' ./std\(out\|err\)$')" = "$before" ]; then
+            ok "  prints its usage and installs nothing"
+        else
+            fail_check "  printed: $(head -1 "$OUT")"
+        fi
+done
+run "$q" --help
+grep -q '^  tiled-extension \[FOLDER\]' "$OUT" && ok "q9layout --help names tiled-extension" ||
+    fail_check "q9layout --help does not name tiled-extension"
+
 step "Tiled loads the extension"
 tiled_run --export-formats
 if expect "tiled --export-formats" 0 && grep -qx ' q9layout' "$OUT"; then
