@@ -484,15 +484,21 @@ void TestRenderProgram::threadsSizedToTheWork()
     QFETCH(int, threads);
 
     // strace counts the threads that the program starts (clone, clone3).
+    // AddressSanitizer's leak check cannot run under a tracer; the other rows
+    // check for leaks.
     const QString trace = m_dir->filePath(QStringLiteral("trace"));
-    const Run result = run({"-f", "-qq", "-e", "trace=clone,clone3", "-o", trace, Program, m_layout,
-                            "-o", m_out, "--scale", QString::number(scale)},
-                           QString(), QStringLiteral("strace"));
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    const Run result =
+        run({QStringLiteral("ASAN_OPTIONS=%1%2detect_leaks=0")
+                 .arg(sanitizer, sanitizer.isEmpty() ? QString() : QStringLiteral(":")),
+             "strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", trace, Program, m_layout,
+             "-o", m_out, "--scale", QString::number(scale)},
+            QString(), QStringLiteral("env"));
     QVERIFY(result.finished);
     QCOMPARE(QString::fromUtf8(result.err), QString());
     QCOMPARE(result.exitCode, 0);
-    // Threads alone: the leak checker of a sanitized build clones a task of
-    // its own at exit, which shares no thread group.
+    // Threads alone, should anything clone a task that shares no thread
+    // group.
     const QByteArray calls = readFile(trace);
     QCOMPARE(calls.count("CLONE_THREAD"), qsizetype(threads));
     QImageReader reader(m_out, "png");
