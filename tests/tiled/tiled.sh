@@ -101,6 +101,17 @@ unknown option|$q tiled-extension --force|unknown option '--force'
 a file in the way|$q tiled-extension $WORK/plainfile|plainfile/q9layout: Not a directory
 no home|-u HOME $q tiled-extension|neither XDG_CONFIG_HOME nor HOME is set
 CASES
+# A q9layout without the extension beside it: nothing goes half-way.
+mkdir -p alone
+cp "$q" alone/q9layout
+run env -u XDG_CONFIG_HOME HOME="$WORK/alone/home" alone/q9layout tiled-extension
+if expect "a q9layout with no tiled/ beside it" 2 1 stdout-empty &&
+    grep -qF "$WORK/alone/tiled/q9layout.js: No such file or directory" "$ERR" &&
+    [ ! -e alone/home ]; then
+    ok "  $(cat "$ERR"); nothing made"
+else
+    fail_check "  said '$(cat "$ERR")', made: $(find alone | tr '\n' ' ')"
+fi
 run "$q" tiled-extension ""
 expect "an empty folder name" 2 1 stdout-empty && grep -q "folder name is empty" "$ERR" && ok "  $(cat "$ERR")"
 
@@ -143,6 +154,23 @@ for layout in every random; do
         fail_check "  $layout.back.bin differs"
     fi
 done
+# Saved over an existing layout through Tiled's safe writing: a new file
+# renamed over the old one, never the old one rewritten in place.
+cp random.bin over.bin
+inode=$(stat -c %i over.bin)
+tiled_run --export-map every.tmx over.bin
+if expect "every.tmx over an existing layout" 0 0 && cmp -s over.bin every.bin &&
+    [ "$(stat -c %i over.bin)" != "$inode" ] && [ "$(ls over.bin*)" = over.bin ]; then
+    ok "  a new file in its place, holding every.bin, nothing else left"
+else
+    fail_check "  over.bin: inode $(stat -c %i over.bin) (was $inode), $(ls over.bin*)"
+fi
+tiled_run --export-map missing.bin missing.tmx
+if [ "$STATUS" != 0 ] && grep -q "Unable to open file 'missing.bin'" "$ERR" && [ ! -e missing.tmx ]; then
+    ok "a missing layout: status $STATUS, $(grep -o "Unable to open file 'missing.bin'[^\n]*" "$ERR")"
+else
+    fail_check "a missing layout: not refused"; show_run
+fi
 # The map Tiled made: one 64 x 64 layer, code 0 an empty cell.
 if grep -q 'width="64" height="64" tilewidth="24" tileheight="24" infinite="0"' every.tmx &&
     [ "$(grep -c '<layer ' every.tmx)" = 1 ]; then
