@@ -191,6 +191,9 @@ int tiledExtensionCommand(char **first, char **last)
         if (!writeWhole(target + '/' + Files[i], contents[i], error))
             return trouble(error);
     }
+    // The files are in place: a reader that went away had all it wanted.
     std::printf("%s\n", target.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    if (std::fflush(stdout) != 0 && errno != EPIPE)
+        return trouble(std::string("standard output: ") + std::strerror(errno));
+    return 0;
 }

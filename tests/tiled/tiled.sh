@@ -64,6 +64,24 @@ else
     fail_check "  the folder holds: $(ls -a "$extension" | tr '\n' ' ')"
 fi
 
+# Into a closed pipe and a full disk: the files are in place either way,
+# and only a write that failed is trouble.
+rm -rf "$extension"
+# A pipe whose reader is gone before the first byte.
+run python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$q" tiled-extension
+if expect "tiled-extension into a closed pipe" 0 0 && cmp -s "$built/q9layout.js" "$extension/q9layout.js"; then
+    ok "  installed, quietly"
+else
+    fail_check "  not installed"
+fi
+run bash -c "'$q' tiled-extension >/dev/full"
+if expect "tiled-extension >/dev/full" 2 1 && grep -q 'standard output: No space left on device' "$ERR"; then
+    ok "  $(cat "$ERR")"
+fi
+
 # Where it goes: name|environment|operand|folder expected (relative to WORK).
 while IFS='|' read -r name environment operand expected; do
     rm -rf "$WORK/where"
