@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QString>
 #include <QTextStream>
@@ -28,6 +29,8 @@ namespace {
 
 bool same(const QString &a, const QString &b)
 {
+    // Renders at scale 4 decode to 150 MB, beyond Qt's default limit.
+    QImageReader::setAllocationLimit(512);
     const QImage first = QImage(a).convertToFormat(QImage::Format_ARGB32);
     const QImage second = QImage(b).convertToFormat(QImage::Format_ARGB32);
     if (first.isNull() || first.size() != second.size())

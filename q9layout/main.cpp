@@ -8,6 +8,7 @@
 #include "LayoutComparison.h"
 #include "LayoutFile.h"
 #include "LayoutText.h"
+#include "TiledExtension.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +57,10 @@ commands:
                         program's real file; --diff frames and crosses each
                         tile that differs from OLD, OLD's picture dimmed
                         below the cross line; OUT.png '-': standard output
+  tiled-extension [FOLDER]
+                        put Tiled's extension for layouts and its tileset
+                        of the 256 codes into Tiled's extensions folder
+                        (or FOLDER), in q9layout/
 
 options:
   -o FILE, -oFILE, --output FILE, --output=FILE
@@ -280,6 +285,8 @@ int main(int argc, char **argv)
 
     // Write errors are handled where they happen; a closed pipe among them.
     std::signal(SIGPIPE, SIG_IGN);
+    if (name == "tiled-extension")
+        return tiledExtensionCommand(argv + 2, argv + argc);
     if (name == "-h" || name == "--help")
         return finish(Help, Same);
     if (name == "--version")

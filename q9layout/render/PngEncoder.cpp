@@ -13,6 +13,9 @@
 
 namespace {
 
+// The pixels that are worth a thread of their own: a layout at scale 1.
+constexpr qint64 PixelsPerThread = 1536 * 1536;
+
 // One band of rows compressed on its own: a piece of raw deflate data that
 // ends on a byte boundary, and the Adler-32 of what went in.
 struct Band
@@ -138,9 +141,18 @@ bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
             return false;
     }
 
-    // Bands of at least 32 source rows, so that each gives zlib enough to
-    // find the repeats across a band and the restart costs little.
-    int threads = m_threads > 0 ? m_threads : int(std::thread::hardware_concurrency());
+    // Sized to the work by default: a thread for each 1536 × 1536 pixels,
+    // about 10 ms of zlib's time, so that a picture at scale 1 takes one
+    // thread and a batch of them run side by side starts no threads that
+    // would only cost the system their start and their waits. Bands of at
+    // least 32 source rows, so that each gives zlib enough to find the
+    // repeats across a band and the restart costs little.
+    const qint64 pixels = qint64(m_width) * m_sourceRows * m_repeat;
+    const int processors = std::max(1, int(std::thread::hardware_concurrency()));
+    int threads =
+        m_threads > 0
+            ? m_threads
+            : int(std::min<qint64>(processors, std::max<qint64>(1, pixels / PixelsPerThread)));
     threads = std::clamp(std::min(threads, m_sourceRows / 32), 1, 64);
     std::vector<Band> bands(threads);
     for (int i = 0; i < threads; ++i) {

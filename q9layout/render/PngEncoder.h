@@ -28,7 +28,8 @@ public:
     void setTransparentKey(std::optional<QRgb> key) { m_key = key; }
     // zlib's level, 1 (fastest) to 9 (smallest).
     void setCompressionLevel(int level) { m_level = level; }
-    // At most this many threads; 0, the default, is one per processor.
+    // At most this many threads; 0, the default, sizes them to the work: one
+    // for each 1536 × 1536 pixels, at most one per processor.
     void setThreadCount(int threads) { m_threads = threads; }
 
     // False when the device refuses to take the bytes or zlib fails.

@@ -85,6 +85,7 @@ expected_files() {
         echo "$appdir/q9layout-render"
         echo "$datadir/bash-completion/completions/q9layout"
         echo "$datadir/zsh/vendor-completions/_q9layout"
+        for file in q9layout.js q9layout-codes.tsx q9layout-codes.png; do echo "$appdir/tiled/$file"; done
         for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         for size in "${ICON_SIZES[@]}"; do
@@ -140,6 +141,18 @@ check_tree() {
         ok "$appdir/q9layout-render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
     else
         fail_check "$appdir/q9layout-render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
+    fi
+    rm -rf "$scratch"
+
+    # q9layout finds Tiled's extension beside itself and hands it out whole.
+    scratch=$(mktemp -d)
+    if "$root/$appdir/q9layout" tiled-extension "$scratch" >/dev/null 2>"$scratch/err" &&
+        cmp -s "$scratch/q9layout/q9layout.js" "$source/tiled/q9layout.js" &&
+        file -b "$scratch/q9layout/q9layout-codes.png" | grep -q 'PNG image data, 384 x 384' &&
+        grep -q 'name="q9layout codes"' "$scratch/q9layout/q9layout-codes.tsx"; then
+        ok "q9layout tiled-extension puts the installed extension and its tileset in a folder"
+    else
+        fail_check "q9layout tiled-extension from $appdir: $(cat "$scratch/err" 2>/dev/null)"
     fi
     rm -rf "$scratch"
 

@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace Fixtures;
 using namespace RenderCheck;
@@ -98,6 +100,8 @@ private slots:
     void outputThatCannotBeWritten();
     void fullDisk();
     void threadsRefused();
+    void threadsSizedToTheWork_data();
+    void threadsSizedToTheWork();
 
     void diffMarksTheChangedTiles_data();
     void diffMarksTheChangedTiles();
@@ -439,8 +443,9 @@ void TestRenderProgram::threadsRefused()
 {
     // With a limit of one process for its user the system refuses every
     // thread; the bands are then compressed one after the other, into the
-    // very same file. Root is above that limit, so it runs as nobody.
-    const Run alone = run({m_layout, "-o", m_out});
+    // very same file. Root is above that limit, so it runs as nobody. At
+    // scale 4 the picture is worth several threads.
+    const Run alone = run({m_layout, "-o", m_out, "--scale", "4"});
     QCOMPARE(alone.exitCode, 0);
     const QByteArray expected = readFile(m_out);
     QVERIFY(QFile::remove(m_out));
@@ -458,7 +463,7 @@ void TestRenderProgram::threadsRefused()
             << QStringLiteral("ASAN_OPTIONS=%1%2detect_leaks=0")
                    .arg(sanitizer, sanitizer.isEmpty() ? QString() : QStringLiteral(":"));
     command << QStringLiteral("prlimit") << QStringLiteral("--nproc=1") << Program << m_layout
-            << QStringLiteral("-o") << m_out;
+            << QStringLiteral("-o") << m_out << QStringLiteral("--scale") << QStringLiteral("4");
     const Run limited = run(command.mid(1), QString(), command.first());
     QVERIFY(limited.finished);
     QCOMPARE(QString::fromUtf8(limited.err), QString());
@@ -567,6 +572,46 @@ void TestRenderProgram::diffOfEqualLayouts()
     QCOMPARE(QString::fromUtf8(diffRun.err), QString());
     QCOMPARE(diffRun.exitCode, 0);
     QVERIFY2(readFile(m_out) == plain, "not the file of a plain render");
+}
+
+void TestRenderProgram::threadsSizedToTheWork_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("threads"); // started besides the main one
+
+    // A thread for each 1536 × 1536 pixels, at most one per processor: at
+    // scale 1 none, so that a batch of renders side by side costs the system
+    // no thread starts.
+    const int processors = std::max(1, int(std::thread::hardware_concurrency()));
+    for (int scale : {1, 2, 8})
+        QTest::addRow("scale %d", scale) << scale << std::min(processors, scale * scale) - 1;
+}
+
+void TestRenderProgram::threadsSizedToTheWork()
+{
+    QFETCH(int, scale);
+    QFETCH(int, threads);
+
+    // strace counts the threads that the program starts (clone, clone3).
+    // AddressSanitizer's leak check cannot run under a tracer; the other rows
+    // check for leaks.
+    const QString trace = m_dir->filePath(QStringLiteral("trace"));
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    const Run result =
+        run({QStringLiteral("ASAN_OPTIONS=%1%2detect_leaks=0")
+                 .arg(sanitizer, sanitizer.isEmpty() ? QString() : QStringLiteral(":")),
+             "strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", trace, Program, m_layout,
+             "-o", m_out, "--scale", QString::number(scale)},
+            QString(), QStringLiteral("env"));
+    QVERIFY(result.finished);
+    QCOMPARE(QString::fromUtf8(result.err), QString());
+    QCOMPARE(result.exitCode, 0);
+    // Threads alone, should anything clone a task that shares no thread
+    // group.
+    const QByteArray calls = readFile(trace);
+    QCOMPARE(calls.count("CLONE_THREAD"), qsizetype(threads));
+    QImageReader reader(m_out, "png");
+    QCOMPARE(reader.size(), QSize(1536 * scale, 1536 * scale));
 }
 
 void TestRenderProgram::loadsNoWidgets()

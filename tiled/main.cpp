@@ -1,0 +1,132 @@
+// q9tileset: makes the tileset of Tiled's extension for layouts at build time,
+// from the editor's own pictures, drawn by q9layout render's own renderer: a
+// PNG of the 256 codes, 16 to a row, and the .tsx that names every tile with
+// the picker's label.
+//
+//   q9tileset PICTURES_DIR OUT_DIR      writes OUT_DIR/q9layout-codes.{png,tsx}
+
+#include "Exception.h"
+#include "LayoutFile.h"
+#include "LayoutRaster.h"
+#include "PngEncoder.h"
+#include "TilePictureSet.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <QXmlStreamWriter>
+
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The entries of ComboBox1, the picker, in list order, made from the design
+// at build time.
+constexpr std::string_view PickerLabels[] = {
+#include "PickerLabels.inc"
+};
+
+constexpr int Columns = 16;
+constexpr int Side = Columns * LayoutRaster::TileSide;
+const QString TilesetName = QStringLiteral("q9layout codes");
+const QString ImageName = QStringLiteral("q9layout-codes.png");
+
+// The picker's label of a code; a code past its entries has none and is
+// named by its number as the labels begin, so that every tile says its code.
+QString labelOf(int code)
+{
+    if (code < int(std::size(PickerLabels)))
+        return QString::fromUtf8(PickerLabels[code].data(), qsizetype(PickerLabels[code].size()));
+    return QString::number(code, 16).toUpper();
+}
+
+bool fail(const QString &what)
+{
+    std::fprintf(stderr, "q9tileset: %s\n", what.toLocal8Bit().constData());
+    return false;
+}
+
+// The codes in 16 rows of 16 at the top left of a layout, drawn as render
+// draws them, and only that corner kept: each tile the very pixels of the
+// editor's cell, code 0 and uncovered pixels transparent.
+bool writeImage(Picture *const (&pictures)[TilePictureSlots], const QString &path)
+{
+    LayoutBytes layout{};
+    for (int code = 0; code < TilePictureSlots; ++code)
+        layout[(code / Columns) * LayoutRaster::TilesPerRow + code % Columns] = std::uint8_t(code);
+    const LayoutRaster raster(layout, pictures, 1, std::nullopt);
+    PngEncoder encoder(Side, Side, 1);
+    encoder.setTransparentKey(raster.transparentKey());
+    encoder.setThreadCount(1);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(path + QStringLiteral(": ") + file.errorString());
+    const bool written = encoder.write(&file, [&raster](int y, unsigned char *rgb) {
+        std::vector<unsigned char> row(std::size_t(raster.side()) * 3);
+        raster.sourceRow(y, row.data());
+        std::copy(row.begin(), row.begin() + Side * 3, rgb);
+    });
+    if (!written || !file.commit())
+        return fail(path + QStringLiteral(": ") + file.errorString());
+    return true;
+}
+
+bool writeTileset(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(path + QStringLiteral(": ") + file.errorString());
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("tileset"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.8"));
+    xml.writeAttribute(QStringLiteral("name"), TilesetName);
+    xml.writeAttribute(QStringLiteral("tilewidth"), QString::number(LayoutRaster::TileSide));
+    xml.writeAttribute(QStringLiteral("tileheight"), QString::number(LayoutRaster::TileSide));
+    xml.writeAttribute(QStringLiteral("tilecount"), QString::number(TilePictureSlots));
+    xml.writeAttribute(QStringLiteral("columns"), QString::number(Columns));
+    xml.writeStartElement(QStringLiteral("image"));
+    xml.writeAttribute(QStringLiteral("source"), ImageName);
+    xml.writeAttribute(QStringLiteral("width"), QString::number(Side));
+    xml.writeAttribute(QStringLiteral("height"), QString::number(Side));
+    xml.writeEndElement();
+    // Tiled 1.8 gives a tile a type and no name; the type is what its
+    // properties show of the selected tile.
+    for (int code = 0; code < TilePictureSlots; ++code) {
+        xml.writeEmptyElement(QStringLiteral("tile"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(code));
+        xml.writeAttribute(QStringLiteral("type"), labelOf(code));
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit())
+        return fail(path + QStringLiteral(": ") + file.errorString());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: q9tileset PICTURES_DIR OUT_DIR\n", stderr);
+        return 2;
+    }
+    const QString pictureFolder = QString::fromLocal8Bit(argv[1]) + u'/';
+    const QString out = QString::fromLocal8Bit(argv[2]) + u'/';
+    Picture *pictures[TilePictureSlots] = {};
+    try {
+        BuildTilePictures(pictureFolder, pictures);
+    } catch (const Exception &error) {
+        fail(error.Message());
+        return 2;
+    }
+    const bool ok = writeImage(pictures, out + ImageName) &&
+                    writeTileset(out + QStringLiteral("q9layout-codes.tsx"));
+    return ok ? 0 : 2;
+}
