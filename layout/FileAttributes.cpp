@@ -1,6 +1,8 @@
 #include "FileAttributes.h"
 
 #include <cerrno>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -32,7 +34,39 @@ bool attributeNames(int fd, std::vector<char> &names)
     }
 }
 
+// Filesystems without inode flags or project IDs answer these.
+bool noSuchIoctl(int error)
+{
+    return error == ENOTTY || error == EINVAL || unsupported(error);
+}
+
+bool inodeFlags(int fd, unsigned &flags)
+{
+    int value = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &value) == 0) {
+        flags = static_cast<unsigned>(value);
+        return true;
+    }
+    flags = 0;
+    return noSuchIoctl(errno);
+}
+
+bool projectOf(int fd, unsigned &project)
+{
+    struct fsxattr attributes = {};
+    if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) == 0) {
+        project = attributes.fsx_projid;
+        return true;
+    }
+    project = 0;
+    return noSuchIoctl(errno);
+}
+
 } // namespace
+
+const unsigned FileAttributes::CarriedFlags =
+    FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL |
+    FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_DAX_FL;
 
 std::optional<FileAttributes> FileAttributes::of(int fd)
 {
@@ -43,6 +77,9 @@ std::optional<FileAttributes> FileAttributes::of(int fd)
     carried.owner = status.st_uid;
     carried.group = status.st_gid;
     carried.mode = status.st_mode & 07777;
+    if (!inodeFlags(fd, carried.flags) || !projectOf(fd, carried.project))
+        return std::nullopt;
+    carried.flags &= CarriedFlags;
     std::vector<char> names;
     if (!attributeNames(fd, names))
         return std::nullopt;
@@ -68,6 +105,20 @@ std::optional<FileAttributes> FileAttributes::of(int fd)
         }
     }
     return carried;
+}
+
+void FileAttributes::carryInodeTo(int fd) const
+{
+    unsigned now = 0;
+    if (inodeFlags(fd, now) && (now & CarriedFlags) != flags) {
+        const int value = static_cast<int>((now & ~CarriedFlags) | flags);
+        (void)::ioctl(fd, FS_IOC_SETFLAGS, &value);
+    }
+    struct fsxattr attributes = {};
+    if (::ioctl(fd, FS_IOC_FSGETXATTR, &attributes) == 0 && attributes.fsx_projid != project) {
+        attributes.fsx_projid = project;
+        (void)::ioctl(fd, FS_IOC_FSSETXATTR, &attributes);
+    }
 }
 
 bool FileAttributes::carryTo(int fd) const
@@ -97,5 +148,5 @@ bool FileAttributes::carryTo(int fd) const
 bool FileAttributes::operator==(const FileAttributes &other) const
 {
     return owner == other.owner && group == other.group && mode == other.mode &&
-           attributes == other.attributes;
+           attributes == other.attributes && flags == other.flags && project == other.project;
 }

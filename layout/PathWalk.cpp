@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +66,20 @@ int readLink(int folder, const std::string &name, std::string &target)
     return 0;
 }
 
+// A link under /proc/<pid>/fd names an open file by the path it had, with
+// " (deleted)" added once it has none: a save must not make a file of that
+// name.
+bool namesDeletedFile(int folder, const std::string &name, const std::string &target)
+{
+    static const std::string mark = " (deleted)";
+    struct statfs filesystem;
+    struct stat file;
+    return target.size() > mark.size() &&
+           target.compare(target.size() - mark.size(), mark.size(), mark) == 0 &&
+           ::fstatfs(folder, &filesystem) == 0 && filesystem.f_type == PROC_SUPER_MAGIC &&
+           ::fstatat(folder, name.c_str(), &file, 0) == 0 && file.st_nlink == 0;
+}
+
 int walk(const std::string &path, Place &place)
 {
     if (path.empty())
@@ -89,6 +105,10 @@ int walk(const std::string &path, Place &place)
         std::string target;
         if ((error = readLink(place.folder.get(), name, target)) != 0)
             return error;
+        if (namesDeletedFile(place.folder.get(), name, target)) {
+            place.deleted = true;
+            return 0;
+        }
         FileDescriptor next = openFolder(place.folder.get(), folderOf(target), error);
         place.folder = std::move(next);
         name = nameOf(target);

@@ -12,6 +12,9 @@ struct Place
     std::string name;
     bool exists = false;
     struct stat status = {}; // of the entry at name, when it exists
+    // The path named a file that is gone, through its entry under /proc,
+    // which shows it as "<its old path> (deleted)".
+    bool deleted = false;
 };
 
 // What following a save's path found: the place, or the errno that stopped

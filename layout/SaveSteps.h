@@ -25,17 +25,22 @@ struct StepOutcome
     static StepOutcome of(int error) { return error == 0 ? done() : failed(error); }
 };
 
-// The existing file at place, opened for writing, and what the route choice
-// needs to know of it.
+// The existing file at place, open, and what the route choice needs to know
+// of it.
 struct Target
 {
     FileDescriptor file;
+    bool writable = false; // file is open for writing
     std::optional<FileAttributes> carried;
     RouteFacts facts;
 };
 
 // Opens the existing file at place and fills target with what it is.
 StepOutcome lookAt(const Place &place, Target &target);
+
+// Makes target's file one open for writing, which it was not on the route
+// that replaces it.
+StepOutcome openForWriting(const Place &place, Target &target);
 
 // A new file at place, made whole beside it and then given its name.
 StepOutcome saveNew(const Place &place, const LayoutBytes &bytes);
@@ -44,6 +49,6 @@ StepOutcome saveNew(const Place &place, const LayoutBytes &bytes);
 // does.
 StepOutcome replaceFile(const Place &place, const LayoutBytes &bytes, const FileAttributes &old);
 
-// The layout written over the file at fd: one write at offset 0, a truncate
-// to its size and an fsync.
+// The layout written over the file at fd: its bytes reserved, one write at
+// offset 0, a truncate to its size and an fsync.
 StepOutcome writeInPlace(int fd, const LayoutBytes &bytes);
