@@ -60,8 +60,8 @@ struct SaveResult
 // made for want of inodes or room, the file is written in place: its 4096
 // bytes reserved, one write of the layout at offset 0, a truncate to its size
 // and an fsync. A file that nobody may write, an append-only one, a deleted
-// one named through /proc, and a save that a file-size limit would cut short
-// are refused. When another save replaces the file under this one, it looks
+// file or a pipe named through /proc, and a save that a file-size limit would
+// cut short are refused. When another save replaces the file under this one, it looks
 // again for about 1.3 s; then EAGAIN, with why saying so. No file of another
 // save is ever touched.
 SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes);

@@ -16,6 +16,8 @@ RouteChoice chooseRoute(const RouteFacts &facts)
 {
     if (facts.deleted)
         return {Route::Refuse, ENOENT, "the path names a file that was deleted"};
+    if (facts.pathless)
+        return {Route::Refuse, EINVAL, "the path names a pipe or socket, not a file"};
     if (facts.exists) {
         // Only a plain file takes a layout: a pipe, device or socket is not
         // opened at all.
@@ -68,6 +70,7 @@ SaveAttempt saveOnce(const std::string &path, const LayoutBytes &bytes)
     const Place &place = walk.place;
     Target target;
     target.facts.deleted = place.deleted;
+    target.facts.pathless = place.pathless;
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         target.facts.sizeLimit = limit.rlim_cur;
@@ -103,26 +106,6 @@ SaveAttempt saveOnce(const std::string &path, const LayoutBytes &bytes)
 }
 
 } // namespace
-
-SaveResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait &wait)
-{
-    SaveAttempt tried{SaveAttempt::Kind::LookAgain};
-    for (int round = 0; round < 8 && tried.kind == SaveAttempt::Kind::LookAgain; ++round) {
-        // Waits of 10 ms doubling, 1.27 s in all: a FUSE filesystem may keep
-        // answering for a replaced name until the kernel looks it up again,
-        // which it does after a second.
-        if (round > 0)
-            wait(std::chrono::milliseconds(10 << (round - 1)));
-        tried = attempt();
-    }
-    // A name that keeps changing under the save ends it: the user may try again.
-    if (tried.kind == SaveAttempt::Kind::LookAgain)
-        return SaveResult{EAGAIN,
-                          "the file was replaced by another program while saving; try again"};
-    if (tried.kind == SaveAttempt::Kind::Done)
-        return SaveResult{};
-    return SaveResult{tried.error, tried.why};
-}
 
 std::string SaveResult::reason() const
 {

@@ -66,17 +66,21 @@ int readLink(int folder, const std::string &name, std::string &target)
     return 0;
 }
 
+bool onProc(int folder)
+{
+    struct statfs filesystem;
+    return ::fstatfs(folder, &filesystem) == 0 && filesystem.f_type == PROC_SUPER_MAGIC;
+}
+
 // A link under /proc/<pid>/fd names an open file by the path it had, with
 // " (deleted)" added once it has none: a save must not make a file of that
 // name.
 bool namesDeletedFile(int folder, const std::string &name, const std::string &target)
 {
     static const std::string mark = " (deleted)";
-    struct statfs filesystem;
     struct stat file;
     return target.size() > mark.size() &&
            target.compare(target.size() - mark.size(), mark.size(), mark) == 0 &&
-           ::fstatfs(folder, &filesystem) == 0 && filesystem.f_type == PROC_SUPER_MAGIC &&
            ::fstatat(folder, name.c_str(), &file, 0) == 0 && file.st_nlink == 0;
 }
 
@@ -105,9 +109,11 @@ int walk(const std::string &path, Place &place)
         std::string target;
         if ((error = readLink(place.folder.get(), name, target)) != 0)
             return error;
-        if (namesDeletedFile(place.folder.get(), name, target)) {
-            place.deleted = true;
-            return 0;
+        if (onProc(place.folder.get())) {
+            place.pathless = target[0] != '/';
+            place.deleted = namesDeletedFile(place.folder.get(), name, target);
+            if (place.pathless || place.deleted)
+                return 0;
         }
         FileDescriptor next = openFolder(place.folder.get(), folderOf(target), error);
         place.folder = std::move(next);

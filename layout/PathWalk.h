@@ -12,9 +12,11 @@ struct Place
     std::string name;
     bool exists = false;
     struct stat status = {}; // of the entry at name, when it exists
-    // The path named a file that is gone, through its entry under /proc,
-    // which shows it as "<its old path> (deleted)".
+    // The path named, through an entry under /proc, a file that is gone
+    // (shown as "<its old path> (deleted)"), or something open that has no
+    // path at all, such as a pipe or a socket ("pipe:[1234]").
     bool deleted = false;
+    bool pathless = false;
 };
 
 // What following a save's path found: the place, or the errno that stopped

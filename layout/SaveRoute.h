@@ -18,6 +18,7 @@ struct RouteFacts
 {
     bool exists = false;
     bool deleted = false;  // the path named a deleted file through /proc
+    bool pathless = false; // or a pipe or socket, which has no path
     mode_t type = S_IFREG; // the entry's kind, S_IF* bits
     nlink_t links = 1;
     uid_t owner = 0;

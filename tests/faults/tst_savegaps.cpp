@@ -2,7 +2,7 @@
 // be written but not read, inode flags and a project ID, an append-only
 // folder, a file-size limit, a read lease that a file server holds, a
 // filesystem out of inodes, a name that keeps changing, and a deleted file
-// named through /proc.
+// or a pipe named through /proc.
 
 #include "FaultFixtures.h"
 #include "KnownContent.h"
@@ -220,7 +220,8 @@ private slots:
     void replacesUnderAReadLease();
     void inPlaceWithoutFreeInodes();
     void retryGivesUp();
-    void deletedFileThroughProc();
+    void namedThroughProc_data();
+    void namedThroughProc();
 };
 
 void TestSaveGaps::syncedWhereTheFolderMayNotBeRead_data()
@@ -544,27 +545,56 @@ void TestSaveGaps::retryGivesUp()
     QVERIFY2(fileBytes(path) == oldBytes(), difference(fileBytes(path), oldBytes()).constData());
 }
 
-// A file that is deleted while open is still named by its entry under
-// /proc/self/fd, as "<its path> (deleted)": a save there makes no file of
-// that name.
-void TestSaveGaps::deletedFileThroughProc()
+void TestSaveGaps::namedThroughProc_data()
 {
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file deleted while open")
+        << false << QStringLiteral("the path names a file that was deleted");
+    QTest::newRow("pipe") << true << QStringLiteral("the path names a pipe or socket, not a file");
+}
+
+// An open file is named by its entry under /proc/self/fd: one deleted while
+// open as "<its path> (deleted)", a pipe as "pipe:[<inode>]". A save there
+// makes no file of that name and says why it did not save.
+void TestSaveGaps::namedThroughProc()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("b.bin"));
-    QVERIFY(putFile(path, oldBytes(), 0644));
-    const int fd = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    auto closing = qScopeGuard([fd] { ::close(fd); });
-    QVERIFY(QFile::remove(path));
+    int fds[2] = {-1, -1};
+    if (pipe) {
+        QCOMPARE(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    } else {
+        const QString path = dir.filePath(QStringLiteral("b.bin"));
+        QVERIFY(putFile(path, oldBytes(), 0644));
+        fds[1] = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fds[1] >= 0);
+        QVERIFY(QFile::remove(path));
+    }
+    auto closing = qScopeGuard([&] {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    });
+    // Relative to the folder, which a save into a name of its own would use.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    auto back = qScopeGuard([&] { QDir::setCurrent(before); });
 
     const SaveResult result =
-        saveLayout("/proc/self/fd/" + std::to_string(fd), versionBytes(Version::A));
+        saveLayout("/proc/self/fd/" + std::to_string(fds[1]), versionBytes(Version::A));
     qInfo("the save %s: %s", result.ok() ? "went through" : "failed", result.reason().c_str());
     QVERIFY(!result.ok());
-    QCOMPARE(QString::fromStdString(result.reason()),
-             QStringLiteral("the path names a file that was deleted"));
+    QCOMPARE(QString::fromStdString(result.reason()), reason);
     QCOMPARE(namesIn(dir.path()), QStringList());
+    if (pipe) {
+        char byte;
+        QCOMPARE(::read(fds[0], &byte, 1), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
+    }
 }
 
 QTEST_MAIN(TestSaveGaps)

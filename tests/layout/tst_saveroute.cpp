@@ -137,6 +137,11 @@ void TestSaveRoute::chooseRoute_data()
              f.deleted = true;
          }),
          Route::Refuse, ENOENT},
+        {"a pipe or socket named through /proc", with([](RouteFacts &f) {
+             f.exists = false;
+             f.pathless = true;
+         }),
+         Route::Refuse, EINVAL},
         {"a file-size limit of 2048 bytes", with([](RouteFacts &f) { f.sizeLimit = 2048; }),
          Route::Refuse, EFBIG},
         {"a file-size limit of 2048 bytes, no file yet", with([](RouteFacts &f) {
