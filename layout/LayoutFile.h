@@ -40,9 +40,12 @@ struct SaveResult
 {
     // errno of the step that failed, 0 when the file holds the new layout.
     int error = 0;
+    // Words of the save's own for a failure that the system's words for
+    // error would not explain, or null.
+    const char *why = nullptr;
 
     bool ok() const { return error == 0; }
-    // The system's words for error.
+    // why, or else the system's words for error.
     std::string reason() const;
 };
 
@@ -51,10 +54,14 @@ struct SaveResult
 // path are followed as the kernel's protected-symlinks rule allows.
 // An existing file is replaced in one step by a file of this save's own when
 // the new one can carry all the old one does (owner, group, mode, access list,
-// extended attributes), the file has one link and its folder may be written;
-// a failure or a crash then leaves the old file as it was. Otherwise the file
-// is written in place: one write of the layout at offset 0, a truncate to its
-// size and an fsync. A file that nobody may write is refused, even for root.
-// When another save replaces the file under this one, it looks again; EAGAIN
-// when the name keeps changing. No file of another save is ever touched.
+// extended attributes, inode flags, project ID), the file has one link and
+// its folder may be written and have names taken away; a failure or a crash
+// then leaves the old file as it was. Otherwise, or when no such file can be
+// made for want of inodes or room, the file is written in place: its 4096
+// bytes reserved, one write of the layout at offset 0, a truncate to its size
+// and an fsync. A file that nobody may write, an append-only one, a deleted
+// file or a pipe named through /proc, and a save that a file-size limit would
+// cut short are refused. When another save replaces the file under this one, it looks
+// again for about 1.3 s; then EAGAIN, with why saying so. No file of another
+// save is ever touched.
 SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes);

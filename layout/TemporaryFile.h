@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FileDescriptor.h"
+
+#include <string>
+#include <sys/types.h>
+
+// The file a save writes before it takes the target's place. It is this
+// save's own: unnamed where the filesystem allows, else made under a new name
+// ".<target>.q9save-<8 letters>" with O_EXCL. A name it still has when it goes
+// out of scope is removed. Each step returns 0 or the errno of its failure.
+class TemporaryFile
+{
+public:
+    TemporaryFile(int folder, const std::string &target) : m_folder(folder), m_target(target) {}
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    int create(mode_t mode);
+    int fd() const { return m_file.get(); }
+
+    // Gives the target's name to the finished file: over the old file, or as a
+    // new name only, which fails with EEXIST if someone made it meanwhile.
+    int putInPlace(bool replace);
+
+private:
+    int linkAs(const std::string &name);
+
+    int m_folder;
+    std::string m_target;
+    FileDescriptor m_file;
+    std::string m_name; // empty while the file has none
+};

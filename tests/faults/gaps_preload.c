@@ -1,0 +1,138 @@
+// Preloaded into a saving process by tst_savegaps. It records each sync the
+// process asks for, with the path the descriptor names and the result, and
+// each wait, in the file that Q9_GAPS_LOG names; with Q9_GAPS_VANISH set to
+// a file name, opening an existing file of that name fails with ENOENT, as
+// if another program kept replacing it.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static void record(const char *format, ...)
+{
+    const char *log = getenv("Q9_GAPS_LOG");
+    if (!log)
+        return;
+    const int saved = errno;
+    char line[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (length > 0)
+            (void)!write(fd, line, (size_t)length < sizeof line ? (size_t)length : sizeof line);
+        close(fd);
+    }
+    errno = saved;
+}
+
+static void named(int fd, char *path, size_t size)
+{
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(self, path, size - 1);
+    path[length > 0 ? (size_t)length : 0] = '\0';
+}
+
+static int synced(const char *call, int fd, int result)
+{
+    const int error = errno;
+    char path[4096];
+    named(fd, path, sizeof path);
+    record("%s %s %d %s\n", call, path, result, result == 0 ? "-" : strerrorname_np(error));
+    errno = error;
+    return result;
+}
+
+int fsync(int fd)
+{
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    return synced("fsync", fd, real(fd));
+}
+
+int fdatasync(int fd)
+{
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    return synced("fdatasync", fd, real(fd));
+}
+
+int syncfs(int fd)
+{
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "syncfs");
+    return synced("syncfs", fd, real(fd));
+}
+
+static int vanishes(const char *path, int flags)
+{
+    const char *name = getenv("Q9_GAPS_VANISH");
+    if (!name || (flags & (O_CREAT | O_TMPFILE)) == O_CREAT || (flags & O_TMPFILE) == O_TMPFILE)
+        return 0;
+    const char *slash = strrchr(path, '/');
+    return strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+static int openedAt(const char *symbol, int folder, const char *path, int flags, va_list more)
+{
+    mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(more, mode_t) : 0;
+    if (vanishes(path, flags)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int (*real)(int, const char *, int, ...) =
+        (int (*)(int, const char *, int, ...))dlsym(RTLD_NEXT, symbol);
+    return real(folder, path, flags, mode);
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    va_list more;
+    va_start(more, flags);
+    const int fd = openedAt("openat", folder, path, flags, more);
+    va_end(more);
+    return fd;
+}
+
+int openat64(int folder, const char *path, int flags, ...)
+{
+    va_list more;
+    va_start(more, flags);
+    const int fd = openedAt("openat64", folder, path, flags, more);
+    va_end(more);
+    return fd;
+}
+
+int nanosleep(const struct timespec *wanted, struct timespec *left)
+{
+    record("wait %lld us\n", (long long)wanted->tv_sec * 1000000 + wanted->tv_nsec / 1000);
+    int (*real)(const struct timespec *, struct timespec *) =
+        (int (*)(const struct timespec *, struct timespec *))dlsym(RTLD_NEXT, "nanosleep");
+    return real(wanted, left);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec *wanted,
+                    struct timespec *left)
+{
+    if (!(flags & TIMER_ABSTIME))
+        record("wait %lld us\n", (long long)wanted->tv_sec * 1000000 + wanted->tv_nsec / 1000);
+    int (*real)(clockid_t, int, const struct timespec *, struct timespec *) =
+        (int (*)(clockid_t, int, const struct timespec *, struct timespec *))dlsym(
+            RTLD_NEXT, "clock_nanosleep");
+    return real(clock, flags, wanted, left);
+}
+
+int usleep(useconds_t wanted)
+{
+    record("wait %lld us\n", (long long)wanted);
+    const struct timespec pause = {wanted / 1000000, (long)(wanted % 1000000) * 1000};
+    int (*real)(const struct timespec *, struct timespec *) =
+        (int (*)(const struct timespec *, struct timespec *))dlsym(RTLD_NEXT, "nanosleep");
+    return real(&pause, NULL);
+}
