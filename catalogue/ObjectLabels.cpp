@@ -10,6 +10,11 @@ constexpr std::string_view LookupLabels[] = {
 #include "LookupLabels.inc"
 };
 
+// The entries of ComboBox1, the picker, likewise.
+constexpr std::string_view PickerLabels[] = {
+#include "PickerLabels.inc"
+};
+
 } // namespace
 
 std::string_view lookupLabel(int code)
@@ -22,4 +27,16 @@ std::string_view lookupLabel(int code)
 int lookupLabelCount()
 {
     return static_cast<int>(std::size(LookupLabels));
+}
+
+std::string_view pickerLabel(int code)
+{
+    if (code < 0 || code >= pickerLabelCount())
+        return {};
+    return PickerLabels[code];
+}
+
+int pickerLabelCount()
+{
+    return static_cast<int>(std::size(PickerLabels));
 }

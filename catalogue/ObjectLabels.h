@@ -9,3 +9,10 @@ std::string_view lookupLabel(int code);
 
 // How many codes the lookup list names, from code 0 on.
 int lookupLabelCount();
+
+// The label of an object code as the picker names it: the picker's entry at
+// the code's position, and the empty text for a code beyond its last entry.
+std::string_view pickerLabel(int code);
+
+// How many codes the picker names, from code 0 on.
+int pickerLabelCount();

@@ -11,7 +11,9 @@
 #include "PngEncoder.h"
 #include "TilePictureSet.h"
 
+#include "ObjectLabels.h"
 #include <QSaveFile>
+
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -22,12 +24,6 @@
 
 namespace {
 
-// The entries of ComboBox1, the picker, in list order, made from the design
-// at build time.
-constexpr std::string_view PickerLabels[] = {
-#include "PickerLabels.inc"
-};
-
 constexpr int Columns = 16;
 constexpr int Side = Columns * LayoutRaster::TileSide;
 const QString TilesetName = QStringLiteral("q9layout codes");
@@ -37,8 +33,10 @@ const QString ImageName = QStringLiteral("q9layout-codes.png");
 // named by its number as the labels begin, so that every tile says its code.
 QString labelOf(int code)
 {
-    if (code < int(std::size(PickerLabels)))
-        return QString::fromUtf8(PickerLabels[code].data(), qsizetype(PickerLabels[code].size()));
+    if (code < pickerLabelCount()) {
+        const std::string_view label = pickerLabel(code);
+        return QString::fromUtf8(label.data(), qsizetype(label.size()));
+    }
     return QString::number(code, 16).toUpper();
 }
 

@@ -30,7 +30,6 @@ using namespace Fixtures;
 
 namespace {
 
-enum class Who { Root, Unprivileged };
 enum class Route { Replaced, InPlace };
 
 enum class Carried {
@@ -198,7 +197,6 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Who)
 Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(Carried)
 Q_DECLARE_METATYPE(Target)
