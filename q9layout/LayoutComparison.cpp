@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayoutComparison.h"
 
 #include "ObjectLabels.h"

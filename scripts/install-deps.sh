@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building (and, with --tests, testing or
 # --bench, benchmarking) needs, and only those that are missing.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the install tests: reporting, the expected installed files, and
 # driving an installed program under Xvfb.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # cpack builds the Debian package: its control fields, its files, and the
 # program started from the unpacked package through its link.
 # usage: deb.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR

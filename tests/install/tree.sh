@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # cmake --install into fresh prefixes: the files, the link on the PATH, and
 # the installed program started through that link.
 # usage: tree.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file functions over a caller's buffer: what a read reports about the
 // file it read, why a save failed in the system's words, and that neither
 // touches the layout store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout store and its files: what a read leaves in the store, what a
 // write leaves on disk, as root and as an ordinary user.
 

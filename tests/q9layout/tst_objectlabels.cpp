@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q9layout's labels against the real window: every code is named as the
 // window's caption names it, from the same design.
 
