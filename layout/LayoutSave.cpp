@@ -201,8 +201,12 @@ bool carryOver(int fd, const Carried &old)
     Carried now;
     if (!readCarried(fd, now))
         return false;
-    if (now.owner != old.owner || now.group != old.group)
-        (void)::fchown(fd, old.owner, old.group);
+    if (now.owner != old.owner || now.group != old.group) {
+        // Fortified libc insists on the result being taken; the read-back
+        // below is what judges it.
+        const int chowned = ::fchown(fd, old.owner, old.group);
+        (void)chowned;
+    }
     // A new file may have taken the folder's default access list.
     for (const auto &[name, value] : now.attributes) {
         if (old.attributes.count(name) == 0)
