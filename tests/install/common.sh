@@ -207,15 +207,17 @@ changelog_versions() {
 # CHANGELOG.md in its order.
 check_documents() {
     local doc=$1 shown=$2 source=$3 copyright=$1/copyright
-    local licence_text
-    # LICENSE less its title and notice: the paragraph of License: MIT.
+    local licence_text paragraph
+    # LICENSE less its title and notice: the text of the paragraph License: MIT.
     licence_text=$(sed '1,/^Copyright/d' "$source/LICENSE" | sed '/./,$!d')
+    # The lines after the paragraph's first, each indented, empty ones " .".
+    paragraph=$(awk 'found { print } /^License: MIT$/ && ++seen == 2 { found = 1 }' "$copyright" 2>/dev/null)
     if head -1 "$copyright" 2>/dev/null |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
-        grep -qx 'Files: \*' "$copyright" && grep -qx 'License: MIT' "$copyright" &&
+        grep -qx 'Files: \*' "$copyright" &&
         grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" &&
-        [ "$(sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | grep -v '^License:' |
-             sed 's/^ //; s/^\.$//' | sed '/./,$!d')" = "$licence_text" ]; then
+        [ -n "$paragraph" ] && ! grep -qv '^ ' <<<"$paragraph" &&
+        [ "$(sed 's/^ //; s/^\.$//' <<<"$paragraph")" = "$licence_text" ]; then
         ok "$shown/copyright: machine-readable, Files: * under MIT, with the text of LICENSE"
     else
         fail_check "$shown/copyright is missing, not machine-readable or not the licence of LICENSE:"
