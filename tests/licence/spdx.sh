@@ -53,8 +53,11 @@ check_tree() {
 }
 
 source_dir=$1
-if ! git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    echo "$source_dir is no git work tree: the licence check needs the list of tracked files"
+# Listing the files of a tree that another user owns is safe; git refuses it
+# unless told so.
+git() { command git -c safe.directory="$(realpath "$source_dir")" "$@"; }
+if ! why=$(git -C "$source_dir" rev-parse --is-inside-work-tree 2>&1 >/dev/null); then
+    echo "skipped: the licence check needs git's list of the files of $source_dir: $why"
     exit 77
 fi
 
