@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayoutFileDialog.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the parts of q9bench share: the clock and the process's own figures,

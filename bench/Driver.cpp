@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q9bench: what the editor's window costs against a bare window with the same
 // menu and pickers (the floor).
 //

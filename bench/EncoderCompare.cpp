@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG encoders of the render benchmark side by side: the same layout,
 // pictures and raster as q9layout render, written by our own encoder or by
 // libspng, so that only the encoder differs. No checks: only the work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-event cost on the offscreen platform: hover, click and scroll step
 // delivered straight to the window's widgets, each inside a counting region;
 // and the floor of the scroll step: the same step in a bare scroll area.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the render benchmark: the same 4096 tiles composed with
 // QPainter, as the editor's tile cells draw them, into a QImage saved as a PNG
 // by Qt's own writer with its default settings. No checks: only the work.

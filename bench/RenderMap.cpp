@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs of the render benchmark, and its one check.
 //
 //   q9render-map PICTURES_DIR OUT_DIR

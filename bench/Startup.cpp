@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: from the process's start to the end of the first paint, of the
 // window and of the floor, phase by phase, and the peak memory at that point.
 

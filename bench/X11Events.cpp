@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-event cost on xcb under Xvfb, with real input: each hover, click and
 // wheel step is made by the X server (XTest) and comes back to the window as
 // X events, so the figures hold what offscreen leaves out: reading and

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # git log -p over a history of 500 commits of one layout, each changing one
 # tile, as a reviewer reads it: without the textconv (binary files differ),
 # with "q9layout text" as the textconv, and with cachetextconv as well, once

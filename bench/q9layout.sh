@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # q9layout from start to exit, one process per command as git's textconv and
 # scripts start it: text, diff and stats of the layout that holds every code,
 # timed with hyperfine, against the floor of starting a program that does

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The render benchmark: q9layout-render of the layout that uses every code,
 # side by side in one hyperfine run with the floor (the same 4096 tiles
 # composed with QImage and saved by Qt's PNG writer) and Tiled's tmxrasterizer

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs the benchmark: start-up and peak
 # memory of the real window and of the bare floor window under an Xvfb of its
 # own, then the per-event costs under callgrind and timed, on the offscreen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The shape of a layout: 64 rows of 64 tiles, row by row from the top-left

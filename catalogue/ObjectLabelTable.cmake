@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the labels of one drop-down list of the window's design as C++ string
 # literals, one entry a line in list order, so that q9layout names codes with
 # the very texts the window shows and nobody types them a second time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileAttributes.h"
 
 #include <cerrno>

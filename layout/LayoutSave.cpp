@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayoutFile.h"
 
 #include "PathWalk.h"

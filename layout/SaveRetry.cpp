@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SaveRoute.h"
 
 #include <cerrno>

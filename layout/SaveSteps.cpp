@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SaveSteps.h"
 
 #include "TemporaryFile.h"

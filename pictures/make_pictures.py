@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws q9editor's tile pictures and window icon.
 
 Every picture is drawn here in code and written next to this script, or

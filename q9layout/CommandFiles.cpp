@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CommandFiles.h"
 
 #include "CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayoutComparison.h"
 
 #include <LayoutGeometry.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // "q9layout tiled-extension [FOLDER]": puts Tiled's extension for layouts and

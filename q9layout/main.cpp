@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q9layout: layouts on the command line and in version control. Plain C++
 // and POSIX, so that text, build, diff and stats start at once and need no
 // display; render runs a program of its own beside this one.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Configures and builds into build/ (or the folder given as $1 with the
 # CMake options after it).
 set -euo pipefail

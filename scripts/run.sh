@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds and starts the editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."

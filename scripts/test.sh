@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds and runs every test: the whole suite, then
 # the unit, widget and fault tests and the command-line tests of q9layout
 # (labels unit, faults and cli) once more under

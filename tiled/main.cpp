@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q9tileset: makes the tileset of Tiled's extension for layouts at build time,
 // from the editor's own pictures, drawn by q9layout render's own renderer: a
 // PNG of the 256 codes, 16 to a row, and the .tsx that names every tile with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layouts of a special stage in Tiled 1.8: a layout file (64 × 64 one-byte
 // object codes, 4096 bytes) opens as a map of one tile layer over the tileset
 // of the 256 codes, whose tile number is the code, and saves back to the same

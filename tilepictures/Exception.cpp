@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Exception.h"
 
 Exception::Exception(const QString &message) : m_message(message), m_what(message.toUtf8()) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TilePictureSet.h"
 
 #include "Picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PickerAccessible.h"
 
 #include <QAbstractItemView>

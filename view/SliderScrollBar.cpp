@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SliderScrollBar.h"
 
 #include <QStyle>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TileCell.h"
 
 #include "Picture.h"

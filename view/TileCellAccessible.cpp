@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TileCellAccessible.h"
 
 #include "TileCell.h"

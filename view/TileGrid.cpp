@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TileGrid.h"
 
 #include "TileGeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TileSurface.h"
 
 #include "TileCell.h"

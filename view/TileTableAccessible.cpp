@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TileTableAccessible.h"
 
 #include "TileCell.h"

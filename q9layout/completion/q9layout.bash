@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for q9layout: its commands, each command's options, and
 # the files each takes (layouts *.bin, text forms *.txt, pictures *.png,
 # folders to get there). Installed as

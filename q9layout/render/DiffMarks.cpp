@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DiffMarks.h"
 
 #include "LayoutRaster.h"

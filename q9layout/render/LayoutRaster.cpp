@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayoutRaster.h"
 
 #include "Picture.h"

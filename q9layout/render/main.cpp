@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q9layout-render: draws a layout into a PNG file as the editor shows it.
 // q9layout starts it for "q9layout render"; it takes the arguments that follow
 // the command word. It needs no display: QImage and the picture loader work

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: an error that escapes an event handler shows in the
 // error box, and the event loop goes on. QTEST_MAIN would make a plain
 // QApplication, so this program makes the program's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The File commands with the grid in place: what Save, its shortcut, Save As
 // and Exit leave on disk and show, for new, longer, existing and read-only
 // files, as root and as an ordinary user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and the main window: the open dialog as the user sees it, what a
 // cancel, a new name or a layout file leaves behind, the window's design, and
 // the error box when a picture cannot be loaded.

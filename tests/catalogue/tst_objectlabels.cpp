@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue against what it is made from: every code is named as the
 // real window's caption names it, from the same design, and the picture
 // files it lists are the tiles' pictures that the pictures folder holds.

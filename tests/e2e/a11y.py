@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a screen reader sees of the editor, read over AT-SPI.
 
     a11y.py tree                      prints the accessible tree down to the table

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The editor as a screen reader reads it over AT-SPI: the tile surface is a
 # table of 64 x 64 cells named as the caption names their tiles, a cell's
 # press action places the picker's object as a click does and renames the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """boxtext.py TITLE: prints what the program's message box of that title says,
 as a screen reader reads it over AT-SPI: its title on the first line, then
 the text of each of its labels. The box's text cannot be read through X.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The program on an X11 desktop: its windows' class matches the desktop entry
 # while every caption stays as it is, its window carries the icon in several
 # sizes, and its message boxes stand centred on the screen, frame included,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Files: Save writes the current file, Save As changes which file that is,
 # Exit and closing the window end the program without writing anything.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Under a window manager: the main window's frame stands at the designed place
 # with the designed outer size, caption bar and borders included, and the
 # window manager's close ends the program with status 0.

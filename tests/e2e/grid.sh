@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The grid: the caption names the tile under the pointer and its object, a
 # click places the picker's object without touching the caption, and Ctrl+S
 # writes just that byte.

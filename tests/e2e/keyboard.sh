@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The grid from the keyboard alone: the open dialog answered by typing, the
 # ring chosen in the picker by its label, Tab to the grid, the tile cursor
 # moved with the arrows, Home, End, Ctrl+Home, Ctrl+End and Page Up/Down,

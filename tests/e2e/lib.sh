@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the end-to-end scripts: starts their own Xvfb, runs the editor in
 # the background and drives it with xdotool the way a person would.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # A save that fails, in the real program: a link that another user planted in
 # a shared sticky folder is not followed. The box says that the save failed
 # (as a screen reader reads it over AT-SPI),

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The grid under Qt's scale factors 1, 1.25, 1.5, 2 and 3: the device pixels
 # drawn for each tile are the ones that name it in the caption and that a
 # click places on, with no seam and no blended pixel, at the top-left and

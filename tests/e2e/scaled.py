@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pictures, layout and screenshot reading for the test of the tile grid under
 a scale factor (scale.sh).
 

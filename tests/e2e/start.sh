@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Starting: the program always asks for the layout in its open dialog, whatever
 # its arguments; Escape there ends it, a name opens the main window.
 set -euo pipefail

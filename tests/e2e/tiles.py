@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads the tiles of a layout whose tile i holds code i % 256 off a screenshot
 and checks which codes share a picture.
 

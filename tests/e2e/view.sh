@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The pictures: on a layout holding every code, codes of one object look
 # alike, different objects look different and empty tiles show the window's
 # background, at the top-left and after dragging both scroll bars to the end.

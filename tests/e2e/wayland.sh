@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The program as a native Wayland client, under weston nested in this test's
 # own Xvfb: Escape in the open dialog ends it with 255, a new name opens the
 # main window, a hover names the tile in the title (read from the protocol

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* wmclose WINDOWID: asks a window to close the way a window manager does,
  * with a WM_PROTOCOLS / WM_DELETE_WINDOW client message. Under a bare Xvfb
  * there is no window manager to do it. */

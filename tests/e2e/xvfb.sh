@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the end-to-end tests: an Xvfb of their own on a free display,
 # stopped by its process id when the test ends.

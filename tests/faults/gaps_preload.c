@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a saving process by tst_savegaps. It records each sync the
 // process asks for, with the path the descriptor names and the result, and
 // each wait, in the file that Q9_GAPS_LOG names; with Q9_GAPS_VANISH set to

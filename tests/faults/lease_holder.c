@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holds a read lease on the file named by its argument, as a file server
 // does: it says "leased" once it has it, then "kept" when its standard input
 // closes, or "broken" as soon as another opener breaks the lease.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Reading on a real system, through the real program under Xvfb: a layout
 # named without its extension, 21 large pictures and the peak memory they
 # cost, and a named pipe as the layout. Every wait is bounded at 10 s, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves a layout to the file named on its command line again and again,
 // version A and version B in turn, until it is killed. It writes 'r'
 // before the first save and a version's letter after each save that reported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Missing, broken, odd and large tile pictures. The program loads them from
 // its own folder, so each case copies this test program into a folder of its
 // own with the pictures as the case wants them, and runs the copy's child

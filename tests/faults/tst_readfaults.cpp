@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening layout files that are short, long, odd or unreadable through the
 // real window: what the store and the tiles get, and that nothing on disk
 // changes until the user saves. Pipes, terminals and sockets as the layout,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving under faults: a process killed in the middle of its saves, a disk
 // that is full, and a target that changed under the running window.
 

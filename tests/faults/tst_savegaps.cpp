@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save's last gaps, each a fault that a save once met: a folder that may
 // be written but not read, inode flags and a project ID, an append-only
 // folder, a file-size limit, a read lease that a file server holds, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving through the window onto files as real systems hold them: access
 // lists, extended attributes, setgid, a group or an owner the user cannot
 // give, hard links, a folder the user may not write, a path near the length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long run of random input on the real window, shown: pointer moves and
 // clicks over the grid and the picker, scrolling, picker choices and saves,
 // checked against a model of the layout kept by the test itself.

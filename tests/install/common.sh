@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the install tests: reporting, the expected installed files, and
 # driving an installed program under Xvfb.
 
@@ -67,16 +68,25 @@ PROGRAMS=(q9editor q9layout)
 # 16-colour picture of the window's design, the others are drawn for their size.
 ICON_SIZES=(16 24 32 48 64 128 256)
 
+# The AppStream id, chosen once: software centres know the program by it, so
+# it must never change.
+APPSTREAM_ID=io.github.q9editor.q9editor
+
 # icon_source SIZE: the file in pictures/ that is installed for that size.
 icon_source() {
     if [ "$1" = 32 ]; then echo q9editor.png; else echo "q9editor-$1.png"; fi
 }
 
-# expected_files APPDIR BINDIR DATADIR: every file and link of an installed
-# tree relative to its prefix, sorted; nothing else may be installed.
+# expected_files APPDIR BINDIR DATADIR [package]: every file and link of an
+# installed tree relative to its prefix, sorted; nothing else may be
+# installed. The package also carries lintian's overrides.
 expected_files() {
     local appdir=$1 bindir=$2 datadir=$3 picture size
     {
+        [ "${4:-}" = package ] && echo "$datadir/lintian/overrides/q9editor"
+        echo "$datadir/doc/q9editor/copyright"
+        echo "$datadir/doc/q9editor/changelog.gz"
+        echo "$datadir/metainfo/$APPSTREAM_ID.metainfo.xml"
         for program in "${PROGRAMS[@]}"; do
             echo "$bindir/$program"
             echo "$appdir/$program"
@@ -95,11 +105,11 @@ expected_files() {
     } | LC_ALL=C sort
 }
 
-# expect_files WHERE LISTING APPDIR BINDIR DATADIR: LISTING, sorted and one a
-# line, names exactly the files that expected_files does.
+# expect_files WHERE LISTING APPDIR BINDIR DATADIR [package]: LISTING, sorted
+# and one a line, names exactly the files that expected_files does.
 expect_files() {
     local where=$1 seen=$2 expected
-    expected=$(expected_files "$3" "$4" "$5")
+    expected=$(expected_files "$3" "$4" "$5" "${6:-}")
     if [ "$seen" = "$expected" ]; then
         ok "exactly the $(echo "$expected" | wc -l) expected files $where"
     else
@@ -108,14 +118,14 @@ expect_files() {
     fi
 }
 
-# check_tree ROOT APPDIR BINDIR DATADIR SOURCE: the files under an installed
-# prefix (or an unpacked package) against what the program needs.
+# check_tree ROOT APPDIR BINDIR DATADIR SOURCE [package]: the files under an
+# installed prefix (or an unpacked package) against what the program needs.
 check_tree() {
     local root=$1 appdir=$2 bindir=$3 datadir=$4 source=$5
 
     local seen
     seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-    expect_files "under $root" "$seen" "$appdir" "$bindir" "$datadir"
+    expect_files "under $root" "$seen" "$appdir" "$bindir" "$datadir" "${6:-}"
 
     local name
     for name in "${PROGRAMS[@]}"; do
@@ -171,11 +181,17 @@ check_tree() {
             fail_check "desktop entry lacks the line $line"
         fi
     done
-    if grep -qE '^Categories=.+;$' "$desktop"; then
-        ok "desktop entry has $(grep '^Categories=' "$desktop")"
-    else
-        fail_check "desktop entry has no Categories"
-    fi
+    local key
+    for key in Categories Keywords; do
+        if grep -qE "^$key=[^;]+;(.+;)?\$" "$desktop"; then
+            ok "desktop entry has $(grep "^$key=" "$desktop")"
+        else
+            fail_check "desktop entry has no $key list: '$(grep "^$key=" "$desktop")'"
+        fi
+    done
+
+    check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source"
+    check_metainfo "$root/$datadir/metainfo/$APPSTREAM_ID.metainfo.xml" "$source"
 
     local size icon bad_icons=0
     for size in "${ICON_SIZES[@]}"; do
@@ -192,6 +208,122 @@ check_tree() {
         ok "scalable icon: $(file -b "$icon")"
     else
         fail_check "scalable icon $icon missing, changed or no SVG: $(file -b "$icon" 2>&1)"
+    fi
+}
+
+# changelog_versions CHANGELOG.md: its versions, newest first, one a line.
+changelog_versions() {
+    sed -n 's/^## \([0-9][0-9.]*\) ([0-9-]*)$/\1/p' "$1"
+}
+
+# check_documents DOCDIR SHOWN SOURCE: the copyright file in Debian's
+# machine-readable form names the licence of LICENSE with its very text, and
+# the changelog, compressed as Debian keeps it, parses with every version of
+# CHANGELOG.md in its order.
+check_documents() {
+    local doc=$1 shown=$2 source=$3 copyright=$1/copyright
+    local licence_text paragraph
+    # LICENSE less its title and notice: the text of the paragraph License: MIT.
+    licence_text=$(sed '1,/^Copyright/d' "$source/LICENSE" | sed '/./,$!d')
+    # The lines after the paragraph's first, each indented, empty ones " .".
+    paragraph=$(awk 'found { print } /^License: MIT$/ && ++seen == 2 { found = 1 }' "$copyright" 2>/dev/null)
+    if head -1 "$copyright" 2>/dev/null |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+        grep -qx 'Files: \*' "$copyright" &&
+        grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" &&
+        [ -n "$paragraph" ] && ! grep -qv '^ ' <<<"$paragraph" &&
+        [ "$(sed 's/^ //; s/^\.$//' <<<"$paragraph")" = "$licence_text" ]; then
+        ok "$shown/copyright: machine-readable, Files: * under MIT, with the text of LICENSE"
+    else
+        fail_check "$shown/copyright is missing, not machine-readable or not the licence of LICENSE:"
+        sed 's/^/    /' "$copyright" 2>&1 | head -20
+    fi
+
+    local changelog=$doc/changelog.gz parsed want
+    if ! file -b "$changelog" | grep -q 'gzip compressed data, max compression'; then
+        fail_check "$shown/changelog.gz is no file compressed with gzip -9: $(file -b "$changelog" 2>&1)"
+        return
+    fi
+    zcat "$changelog" >"$WORK/changelog"
+    want=$(changelog_versions "$source/CHANGELOG.md")
+    if parsed=$(dpkg-parsechangelog -l "$WORK/changelog" --all --format rfc822 2>&1 |
+                sed -n 's/^Version: //p') &&
+        [ "$parsed" = "$want" ]; then
+        ok "$shown/changelog.gz parses as a Debian changelog with the versions $(echo $parsed)"
+    else
+        fail_check "$shown/changelog.gz: expected the versions $(echo $want), dpkg-parsechangelog says: $parsed"
+    fi
+}
+
+# check_metainfo FILE SOURCE: appstreamcli finds nothing to remark on (no
+# error, warning or info), and the releases are those of CHANGELOG.md.
+check_metainfo() {
+    local file=$1 source=$2 output status=0
+    output=$(appstreamcli validate --no-net --strict --no-color "$file" 2>&1) || status=$?
+    if [ $status = 0 ] && ! grep -qE '^[EWI]: ' <<<"$output"; then
+        ok "appstreamcli validate --no-net --strict: $(tail -1 <<<"$output")"
+    else
+        fail_check "appstreamcli validate --no-net --strict on the metainfo, status $status:"
+        sed 's/^/    /' <<<"$output"
+    fi
+    local releases want
+    releases=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 (\2)/p' "$file")
+    want=$(sed -n 's/^## \([0-9][0-9.]*\) (\([0-9-]*\))$/\1 (\2)/p' "$source/CHANGELOG.md")
+    if [ -n "$releases" ] && [ "$releases" = "$want" ]; then
+        ok "metainfo releases, as in CHANGELOG.md: $(echo $releases)"
+    else
+        fail_check "metainfo releases '$(echo $releases)', CHANGELOG.md has '$(echo $want)'"
+    fi
+}
+
+# check_compose ROOT SOURCE: appstreamcli compose, as a distribution builds the
+# catalogue for software centres, finds the one component in the tree under
+# ROOT (prefix /usr) with its desktop entry, icon, programs and releases.
+check_compose() {
+    local root=$1 source=$2 out=$WORK/compose catalogue
+    rm -rf "$out"
+    if ! run_logged "$WORK/compose.log" "appstreamcli compose failed:" \
+        appstreamcli compose --no-net --no-color --origin=q9editor --result-root="$out" \
+        --hints-dir="$out/hints" "$root"; then
+        return
+    fi
+    catalogue=$(zcat "$out/usr/share/swcatalog/xml/q9editor.xml.gz" 2>/dev/null)
+    echo "  the composed catalogue:"
+    sed 's/^/    /' <<<"$catalogue"
+    local components ids
+    components=$(grep -c '<component ' <<<"$catalogue")
+    ids=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' <<<"$catalogue")
+    if [ "$components" = 1 ] && [ "$ids" = "$APPSTREAM_ID" ]; then
+        ok "one component composed: $ids"
+    else
+        fail_check "expected one component $APPSTREAM_ID, composed $components: $(echo $ids)"
+        return
+    fi
+    local want
+    for want in '<launchable type="desktop-id">q9editor.desktop</launchable>' \
+                "<icon type=\"cached\" width=\"64\" height=\"64\">$APPSTREAM_ID.png</icon>" \
+                '<binary>q9editor</binary>' '<binary>q9layout</binary>' \
+                '<category>Development</category>' '<content_rating type="oars-1.1"/>' \
+                "<release type=\"stable\" version=\"$(changelog_versions "$source/CHANGELOG.md" | head -1)\""; do
+        if grep -qF "$want" <<<"$catalogue"; then
+            ok "the component has $want"
+        else
+            fail_check "the composed component lacks $want"
+        fi
+    done
+    if [ -f "$out/usr/share/swcatalog/icons/q9editor/64x64/$APPSTREAM_ID.png" ]; then
+        ok "the icon cached for software centres: $(file -b "$out/usr/share/swcatalog/icons/q9editor/64x64/$APPSTREAM_ID.png" | cut -d, -f1-2)"
+    else
+        fail_check "no 64x64 icon cached for the component"
+    fi
+    # The hints file lists every tag it knows, then what it found, under Unit.
+    local hints
+    hints=$(sed -n '/^- Unit:/,$p' "$out/hints/q9editor.hints.yaml" 2>/dev/null)
+    if [ "$(sed 1d <<<"$hints")" = "  Hints: []" ]; then
+        ok "compose gave no hints: $(tr -s ' \n' ' ' <<<"$hints")"
+    else
+        fail_check "compose gave hints:"
+        sed 's/^/    /' <<<"$hints"
     fi
 }
 
@@ -505,4 +637,140 @@ run_missing_picture() {
         ok "main window without tiles: caption still '$caption' after moving over it"
     fi
     stop_program
+}
+
+# solid_bmp R G B: a 24 x 24 bitmap of one colour, 24 bits a pixel.
+solid_bmp() {
+    python3 - "$@" <<'PY'
+import struct, sys
+r, g, b = map(int, sys.argv[1:4])
+rows = bytes((b, g, r)) * 24 * 24
+sys.stdout.buffer.write(b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54)
+                        + struct.pack("<IiiHHIIiiII", 40, 24, 24, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+                        + rows)
+PY
+}
+
+# stage_text: a small stage in the window's first 36 x 20 tiles, as text for
+# q9layout build: walls round it, rings, the emeralds among bumpers, glass,
+# goal and the other blocks.
+stage_text() {
+    python3 - <<'PY'
+g = [[0] * 64 for _ in range(64)]
+def put(c, r, code): g[r][c] = code
+for c in range(36):
+    put(c, 0, 0x01); put(c, 19, 0x01)
+for r in range(20):
+    put(0, r, 0x01); put(35, r, 0x01)
+for c in range(5, 31):
+    put(c, 4, 0x0a); put(c, 15, 0x0a)
+for r in range(4, 16):
+    put(5, r, 0x0a); put(30, r, 0x0a)
+for c in range(7, 29, 2):
+    put(c, 2, 0x3a); put(c, 17, 0x3a)
+for r in range(6, 14, 2):
+    put(3, r, 0x3a); put(32, r, 0x3a)
+for i, code in enumerate(range(0x3b, 0x41)):
+    put(12 + 2 * i, 9, code)
+for c in (10, 24):
+    for r in (7, 11):
+        put(c, r, 0x25)
+for c in range(12, 24, 2):
+    put(c, 7, 0x2c); put(c, 11, 0x41)
+for i, code in enumerate((0x2d, 0x2e, 0x2f, 0x30)):
+    put(8 + i, 13, code); put(27 - i, 13, code)
+put(8, 6, 0x29); put(27, 6, 0x2a); put(17, 13, 0x27); put(18, 13, 0x27)
+put(8, 9, 0x2b); put(27, 9, 0x28)
+for row in g:
+    print(" ".join("%02x" % v for v in row))
+PY
+}
+
+# colour_pixels IMAGE '#RRGGBB': how many pixels of IMAGE have that colour.
+colour_pixels() {
+    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+
+# hover_caption WINDOW X Y: the pointer moved to X,Y of the window; prints the
+# caption once it names a tile, which also tells that the tiles are drawn.
+hover_caption() {
+    xdotool mousemove --window "$1" "$2" "$3"
+    wait_caption "$1" "^${HOVER_PREFIX}" 10
+}
+
+# run_screenshot LINK LOG FILE: the program on a stage, the pointer over an
+# emerald, its window taken as the README shows it. With Q9_SCREENSHOT set
+# to a path, the picture is also kept there (docs/q9editor.png is one).
+run_screenshot() {
+    local bindir caption shot=$WORK/q9editor.png size
+    bindir=$(dirname "$1")
+    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return; }
+    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
+        stop_program
+        return
+    fi
+    # The emerald in column 16, row 9; the menu bar is less than a tile high.
+    if ! caption=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
+        fail_check "the caption names no tile over the stage: '$caption'"
+        stop_program
+        return
+    fi
+    ok "pointer over the stage: '$caption'"
+    if import -window "$MAIN_WINDOW" "$shot" 2>"$WORK/import.err" &&
+        size=$(identify -format '%wx%h' "$shot") && [ "$size" = 870x500 ]; then
+        ok "window taken: $shot, $size"
+        if [ -n "${Q9_SCREENSHOT:-}" ]; then
+            cp "$shot" "$Q9_SCREENSHOT" && ok "kept as $Q9_SCREENSHOT"
+        fi
+    else
+        fail_check "could not take the window as 870x500: ${size:-} $(cat "$WORK/import.err")"
+    fi
+    stop_program
+}
+
+# run_own_pictures OWN-BINDIR RINGS OTHER-BINDIR: under OWN-BINDIR's install,
+# whose ring.bmp is magenta, a layout of rings (RINGS) is drawn in magenta by
+# q9layout render and by the editor; the editor of the install at
+# OTHER-BINDIR draws no magenta at all, so that the count tells the pictures
+# apart.
+run_own_pictures() {
+    local own=$1 rings=$2 other=$3 colours
+    if (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+        "$own/q9layout" render "$rings" -o "$WORK/rings.png") 2>"$WORK/rings.err" &&
+        colours=$(convert "$WORK/rings.png" -alpha off -unique-colors -depth 8 txt:- |
+                  grep -o '#[0-9A-F]\{6\}' | tr '\n' ' ') &&
+        [ "$colours" = "#FF00FF " ]; then
+        ok "q9layout render through ~/.local/bin: every pixel of the rings is the own picture's #FF00FF"
+    else
+        fail_check "q9layout render of the rings: colours '${colours:-}' $(cat "$WORK/rings.err")"
+    fi
+
+    local bin pixels caption
+    for bin in "$own" "$other"; do
+        if ! open_layout "$bin/q9editor" "$WORK/own.log" "$rings" || ! main_shown "on the rings"; then
+            stop_program
+            continue
+        fi
+        if ! caption=$(hover_caption "$MAIN_WINDOW" 400 250); then
+            fail_check "$bin/q9editor: the caption names no tile: '$caption'"
+            stop_program
+            continue
+        fi
+        import -window "$MAIN_WINDOW" "$WORK/own.png"
+        pixels=$(colour_pixels "$WORK/own.png" '#FF00FF')
+        stop_program
+        if [ "$bin" = "$own" ]; then
+            # The window shows far more than 100 whole tiles.
+            if [ "$pixels" -ge $((100 * 24 * 24)) ]; then
+                ok "$bin/q9editor shows the own ring: $pixels magenta pixels, $((pixels / 576)) tiles"
+            else
+                fail_check "$bin/q9editor shows $pixels magenta pixels, not the own ring on every tile"
+            fi
+        elif [ "$pixels" = 0 ]; then
+            ok "$bin/q9editor, with the project's pictures, shows no magenta pixel"
+        else
+            fail_check "$bin/q9editor, with the project's pictures, shows $pixels magenta pixels"
+        fi
+    done
 }

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # cmake --install into fresh prefixes: the files, the link on the PATH, and
 # the installed program started through that link.
 # usage: tree.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR
@@ -21,12 +22,27 @@ existed=no
 [ -e "/usr/$bindir/q9editor" ] || [ -L "/usr/$bindir/q9editor" ] && existed=yes
 run_logged "$work/stage.log" "cmake --install with DESTDIR failed:" \
     env DESTDIR="$work/stage" cmake --install "$build" --prefix /usr && ok "installed"
+# Taken at once: the next install writes the build's manifest again.
+cp "$build/install_manifest.txt" "$work/stage.manifest"
 check_tree "$work/stage/usr" "$appdir" "$bindir" "$datadir" "$source"
+# An uninstall by the manifest removes exactly what was installed, so each
+# line is a path as installed, without DESTDIR, links included.
+manifest=$(LC_ALL=C sort "$work/stage.manifest")
+expected=$(expected_files "$appdir" "$bindir" "$datadir" | sed 's|^|/usr/|')
+if [ "$manifest" = "$expected" ]; then
+    ok "install_manifest.txt names the $(wc -l <<<"$manifest") installed paths, the links $(grep -c "^/usr/$bindir/" <<<"$manifest") of them, none under DESTDIR"
+else
+    fail_check "install_manifest.txt is not the installed paths without DESTDIR (< expected, > manifest):"
+    diff <(echo "$expected") <(echo "$manifest") | grep '^[<>]' | sed 's/^/    /'
+fi
 if [ $existed = no ] && { [ -e "/usr/$bindir/q9editor" ] || [ -L "/usr/$bindir/q9editor" ]; }; then
     fail_check "/usr/$bindir/q9editor appeared outside DESTDIR"
 else
     ok "nothing installed outside DESTDIR (/usr/$bindir/q9editor there before: $existed)"
 fi
+
+step "appstreamcli compose $work/stage, as a distribution builds the software centres' catalogue"
+check_compose "$work/stage" "$source"
 
 step "the installed q9layout through its link, without a display"
 check_q9layout "$work/prefix/$bindir/q9layout"
@@ -41,12 +57,35 @@ run_cancel "$link" "$work/cancel.log"
 step "start $link, open a new layout, move the pointer over the tiles"
 run_hover "$link" "$work/hover.log" "$work/new.bin"
 
+step "the installed program on a stage, shot for the README"
+run_screenshot "$link" "$work/shot.log" "$work/stage.bin"
+
 step "the same with $appdir/ring.bmp removed, in a prefix of its own"
 if cmake --install "$build" --prefix "$work/broken" >/dev/null 2>&1 &&
     rm "$work/broken/$appdir/ring.bmp"; then
     run_missing_picture "$work/broken/$bindir/q9editor" "$work/broken.log" "$work/new.bin"
 else
     fail_check "could not install into $work/broken"
+fi
+
+# The README's way to pictures of one's own: an install under the user's own
+# prefix, whose pictures are the user's to replace; a package's files are
+# never touched.
+own=$HOME/.local
+step "pictures of one's own: cmake --install $build --prefix ~/.local, ring.bmp replaced there"
+if run_logged "$work/own.log" "cmake --install into ~/.local failed:" \
+    cmake --install "$build" --prefix "$own"; then
+    # One colour that none of the project's pictures has.
+    solid_bmp 255 0 255 >"$own/$appdir/ring.bmp"
+    ok "$own/$appdir/ring.bmp replaced by a magenta picture"
+    rings=$work/rings.bin
+    for _ in $(seq 64); do printf '3a %.0s' $(seq 64); echo; done | "$own/$bindir/q9layout" build - -o "$rings"
+    run_own_pictures "$own/$bindir" "$rings" "$work/prefix/$bindir"
+    if cmp -s "$work/prefix/$appdir/ring.bmp" "$source/pictures/ring.bmp"; then
+        ok "the other install's ring.bmp is still the project's"
+    else
+        fail_check "the other install's ring.bmp changed"
+    fi
 fi
 
 finish

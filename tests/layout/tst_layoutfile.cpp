@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways into the layout files over one table of files each: the
 // store's (ReadLayoutFile, WriteLayoutFile) and the file functions over a
 // caller's buffer (readLayout, saveLayout). What a read delivers and reports,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout store and its files beyond the table that it shares with the
 // file functions (tst_layoutfile): reads that must not wait, bytes that a
 // text mode would change, and each tile at its offset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The route a save takes, chosen from what it knows of the target alone, and
 // how long it looks again when the name keeps changing under it: no disk is
 // read or written and no time passes, so every mix of links, owners, flags,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What the picture generator draws: tiles that read on a light and on a dark
 window colour, and the icon in every size.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # q9layout as scripts use it: every command's output and exit status, its
 # messages, what build leaves on disk, closed pipes, and render handed on.
 # usage: cli.sh path/to/q9layout

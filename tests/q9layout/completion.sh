@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The bash completion of q9layout, run in bash as bash runs it: the words of
 # a command line in COMP_WORDS, the function called, COMPREPLY compared.
 # usage: completion.sh path/to/q9layout.bash

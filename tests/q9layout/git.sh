@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Layouts in git, set up as the README says: git diff, git log -p and git show
 # print a changed tile as one changed row of codes.
 # usage: git.sh path/to/q9layout

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The build's table of labels from a window design: entries in list order,
 # XML's escapes undone, semicolons kept (CMake's lists split on them), an empty
 # text as Designer writes it, only the named list taken, and a design it cannot

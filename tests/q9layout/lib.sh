@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the q9layout scripts: a scratch folder, running the program with
 # its output kept, and checks that report and go on, so that one run shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one option parser of q9layout and q9layout-render on its own: every
 // way of giving a value, what ends the options, what is refused and how an
 // argument is echoed.

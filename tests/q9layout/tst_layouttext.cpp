@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text form of a layout and its parser, and the diff and stats lines:
 // what q9layout prints and reads, without running it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RenderCheck.h"
 
 #include <Bytes.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing a layout into a PNG: each tile's square against the top-left
 // 24 × 24 of its picture, scaled; what empty tiles and small pictures leave
 // transparent or fill with the background; the colour that marks transparency

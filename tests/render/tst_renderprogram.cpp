@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real q9layout-render program, run as a script runs it, with no display
 // and no Qt platform set: its command line, where it finds its pictures, what
 // a missing or broken picture or layout does, and that a failed run leaves no

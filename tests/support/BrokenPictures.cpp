@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BrokenPictures.h"
 
 #include "Bytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Layouts as bytes: the layout store and back, seeded bytes, the pictures'

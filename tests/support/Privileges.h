@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Whom a test row acts as, and the one rule for rows that need root or other

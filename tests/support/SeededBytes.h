@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The one pseudo-random byte generator of the tests. Byte i of a seed's

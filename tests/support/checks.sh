@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the script tests: checks that report and go on, so that one run
 # shows every fault, and the end that sums them up.

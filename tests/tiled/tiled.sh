@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Layouts in the real Tiled (Debian's 1.8), headless: q9layout tiled-extension
 # puts the extension where Tiled looks, then tiled --export-map reads and
 # writes layouts through it. Every code survives .bin -> .tmx -> .bin, a map

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Maps for the Tiled tests, written and changed as a person would in Tiled.
 
   tmx.py edit SRC DST TILE CODE    SRC with tile TILE (0-4095) set to CODE

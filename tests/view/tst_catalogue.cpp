@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object catalogue: the picker and the hidden lookup list of the real
 // window, their entries, their settings, and how the picker keeps a selection
 // while the user types into it.

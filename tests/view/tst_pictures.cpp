@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture table: which of the 21 bitmap files each object code shows,
 // what a broken or missing file does to the table build, and how a tile cell
 // holds and draws its picture.

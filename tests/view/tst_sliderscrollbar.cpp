@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scroll bar that repaints only where its slider moves: after any run of
 // changes it shows the very pixels that Qt's own scroll bar shows, under
 // Fusion, where it repaints the slider's places alone, and under a style that

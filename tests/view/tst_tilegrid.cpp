@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tile grid of the real window: where the cells lie, what they show,
 // what a click places, what the caption says under the pointer, how the
 // picker above the cells takes their pointer events, and that no grid is

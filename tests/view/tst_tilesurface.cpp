@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tile surface beyond the mouse: device pixels under a scale, the
 // keyboard cursor with its focus frame, and what screen readers get of the
 // tiles, on the real window.
