@@ -127,8 +127,12 @@ bool FileAttributes::carryTo(int fd) const
     const std::optional<FileAttributes> now = of(fd);
     if (!now)
         return false;
-    if (now->owner != owner || now->group != group)
-        (void)::fchown(fd, owner, group);
+    if (now->owner != owner || now->group != group) {
+        // Fortified libc insists on the result being taken; the read-back
+        // below is what judges it.
+        const int chowned = ::fchown(fd, owner, group);
+        (void)chowned;
+    }
     // A new file may have taken the folder's default access list.
     for (const auto &[name, value] : now->attributes) {
         if (attributes.count(name) == 0)
