@@ -4,7 +4,8 @@
 #include <QFileDialog>
 
 // A file dialog for layout files that remembers the name last chosen in it
-// and offers it again the next time.
+// and offers it again the next time. It opens no file to list it: a file's
+// kind and icon come from its name.
 class LayoutFileDialog : public QFileDialog
 {
     Q_OBJECT

@@ -3,7 +3,9 @@
 # Installs what is missing, builds and runs every test: the whole suite, then
 # the unit, widget and fault tests and the command-line tests of q9layout
 # (labels unit, faults and cli) once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
+# (label fuzz), built with clang and libFuzzer, each over its seeds and a
+# fixed number of runs.
 #
 # Run it as root or as an ordinary user. A user gets the package installs
 # through sudo (only when something is missing); the tests themselves run as
@@ -17,3 +19,5 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/build.sh build-asan -DQ9_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan -L '^(unit|faults|cli)$' --output-on-failure -j"$(nproc)"
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQ9_FUZZ=ON
+ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j"$(nproc)"

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+class QIODevice;
+
 // An image held in memory, loaded from a file whose extension names its kind.
 // Only what a tile can show is kept: its face (TileFace), the top-left
 // 24 x 24 pixels, opaque.
@@ -13,12 +15,23 @@ public:
     // Reads the whole file into a new image of the kind registered for the
     // file name's extension and keeps its top-left 24 x 24 pixels (all of a
     // smaller picture). Throws Exception when the file cannot be opened or is
-    // no plain file, holds no valid image of that kind, or has more pixels
-    // than the reader takes; the picture then keeps what it had.
+    // no plain file, holds no valid image of that kind (checkBitmap), or has
+    // more pixels than the reader takes; the picture then keeps what it had.
+    // Pixels that the file leaves out on purpose (run-length data may skip
+    // some) are colour 0 of the picture's colour table.
     void LoadFromFile(const QString &fileName);
 
     bool isEmpty() const { return m_image.isNull(); }
     const QImage &image() const { return m_image; }
+
+    enum class BitmapCheck { Whole, Invalid, TooLarge };
+    // Reads the bitmap that file holds from its start (random access) as Qt
+    // 6.4's reader reads it, and tells whether that reader would give every
+    // pixel of it from the file: a known header, every row there, run-length
+    // data up to its end. Whole gives the size and format of the image that
+    // the reader decodes; TooLarge, more pixels than a picture may have.
+    // The file is left where it was.
+    static BitmapCheck checkBitmap(QIODevice &file, QSize *size, QImage::Format *format);
 
 private:
     QImage m_image;

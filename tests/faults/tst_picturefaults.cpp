@@ -8,6 +8,7 @@
 
 #include "FaultFixtures.h"
 
+#include <BitmapFixtures.h>
 #include <BrokenPictures.h>
 #include <Bytes.h>
 #include <Children.h>
@@ -58,6 +59,17 @@ enum class Damage {
     Png,
     HugeHeader,
     HugeCompressedHeader,
+    // What Qt's reader takes for a whole picture, with rows it never read.
+    ShortHeader,
+    InfoSize0,
+    InfoSize16,
+    InfoSize52,
+    InfoSize56,
+    OffsetInTable,
+    OffsetInMasks,
+    RunLengthEndingEarly,
+    // A valid bitmap whose header Qt's reader does not know.
+    Version3Header,
     // No plain file.
     NamedPipe,
     NamedPipeWithWriter,
@@ -280,6 +292,25 @@ void TestPictureFaults::brokenPicture_data()
         << QStringLiteral("block.bmp") << Damage::HugeHeader;
     QTest::newRow("emerald3.bmp claims 60000 x 60000 run-length coded pixels")
         << QStringLiteral("emerald3.bmp") << Damage::HugeCompressedHeader;
+    // Bitmaps that Qt's reader decodes without the pixels they announce.
+    QTest::newRow("qmark.bmp of 27 bytes, info size 0, 24 x 24 pixels")
+        << QStringLiteral("qmark.bmp") << Damage::ShortHeader;
+    QTest::newRow("block.bmp of info size 0 read with 16-bit sizes, one row of 24")
+        << QStringLiteral("block.bmp") << Damage::InfoSize0;
+    QTest::newRow("up.bmp of info size 16 read with 16-bit sizes, one row of 24")
+        << QStringLiteral("up.bmp") << Damage::InfoSize16;
+    QTest::newRow("down.bmp of info size 52 read with 16-bit sizes, one row of 24")
+        << QStringLiteral("down.bmp") << Damage::InfoSize52;
+    QTest::newRow("rblock.bmp of info size 56 read with 16-bit sizes, one row of 24")
+        << QStringLiteral("rblock.bmp") << Damage::InfoSize56;
+    QTest::newRow("glass3.bmp, its data offset inside the colour table")
+        << QStringLiteral("glass3.bmp") << Damage::OffsetInTable;
+    QTest::newRow("emerald1.bmp, its data offset inside the bit masks")
+        << QStringLiteral("emerald1.bmp") << Damage::OffsetInMasks;
+    QTest::newRow("ghostblock.bmp, run-length data ending after the first of 24 rows")
+        << QStringLiteral("ghostblock.bmp") << Damage::RunLengthEndingEarly;
+    QTest::newRow("1up.bmp valid with a 56-byte header, which Qt does not read")
+        << QStringLiteral("1up.bmp") << Damage::Version3Header;
 
     // No plain file: the load would wait for a writer or read for ever.
     QTest::newRow("ring.bmp is a named pipe nobody writes")
@@ -358,6 +389,34 @@ void TestPictureFaults::brokenPicture()
     case Damage::HugeCompressedHeader:
         QVERIFY(pictures.put(picture, hugeBitmap(true)));
         break;
+    case Damage::ShortHeader:
+        QVERIFY(pictures.put(picture, BitmapFixtures::shortHeader()));
+        break;
+    case Damage::InfoSize0:
+    case Damage::InfoSize16:
+    case Damage::InfoSize52:
+    case Damage::InfoSize56: {
+        const quint32 infoSize = damage == Damage::InfoSize0    ? 0
+                                 : damage == Damage::InfoSize16 ? 16
+                                 : damage == Damage::InfoSize52 ? 52
+                                                                : 56;
+        QVERIFY(pictures.put(picture, BitmapFixtures::oldLayoutInfoSize(infoSize)));
+        break;
+    }
+    case Damage::OffsetInTable:
+    case Damage::OffsetInMasks:
+        QVERIFY(
+            pictures.put(picture, BitmapFixtures::offsetInTable(damage == Damage::OffsetInMasks)));
+        break;
+    case Damage::RunLengthEndingEarly:
+        QVERIFY(pictures.put(picture, BitmapFixtures::runLengthEndingEarly()));
+        break;
+    case Damage::Version3Header: {
+        BitmapFixtures::Form form;
+        form.infoSize = 56;
+        QVERIFY(pictures.put(picture, BitmapFixtures::bitmap(form)));
+        break;
+    }
     case Damage::NamedPipe:
         QVERIFY(::mkfifo(encoded(target).constData(), 0644) == 0);
         break;

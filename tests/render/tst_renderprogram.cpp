@@ -6,6 +6,7 @@
 
 #include "RenderCheck.h"
 
+#include <BitmapFixtures.h>
 #include <Bytes.h>
 #include <Files.h>
 #include <Picture.h>
@@ -93,6 +94,7 @@ private slots:
 
     void brokenPicture_data();
     void brokenPicture();
+    void skippedPixelsAlike();
 
     void layoutFiles_data();
     void layoutFiles();
@@ -293,6 +295,8 @@ void TestRenderProgram::brokenPicture_data()
         {"no bitmap", "goal.bmp", "text", invalid},
         {"cut short", "emerald3.bmp", "truncated", invalid},
         {"empty", "ghostblock.bmp", "empty", invalid},
+        {"run-length data ending early", "ring.bmp", "run-length cut", invalid},
+        {"data offset inside the colour table", "up.bmp", "offset in table", invalid},
     };
     for (const auto &row : rows)
         QTest::newRow(row.name) << QString::fromLatin1(row.file) << QString::fromLatin1(row.damage)
@@ -319,6 +323,10 @@ void TestRenderProgram::brokenPicture()
         QVERIFY(writeFile(path, whole.left(whole.size() - 100)));
     else if (damage == u"empty")
         QVERIFY(writeFile(path, ""));
+    else if (damage == u"run-length cut")
+        QVERIFY(writeFile(path, BitmapFixtures::runLengthEndingEarly()));
+    else if (damage == u"offset in table")
+        QVERIFY(writeFile(path, BitmapFixtures::offsetInTable(false)));
 
     // Once with no output file yet, once with one that must stay as it was.
     const QByteArray previous("an earlier picture");
@@ -337,6 +345,44 @@ void TestRenderProgram::brokenPicture()
             QVERIFY(!QFile::exists(m_out));
         QCOMPARE(namesIn(m_dir->path()).filter(QStringLiteral("out")),
                  existing ? QStringList{"out.png"} : QStringList{});
+    }
+}
+
+void TestRenderProgram::skippedPixelsAlike()
+{
+    // Run-length data may leave pixels out: they show colour 0 of the
+    // picture, the same in every run, never what memory held.
+    const QString pictures = m_dir->filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    QVERIFY(writePictureSet(pictures, {}, 0x000100));
+    BitmapFixtures::Form form;
+    form.bits = 8;
+    form.compression = 1;
+    form.rleGaps = true;
+    QVERIFY(writeFile(pictures + QStringLiteral("/qmark.bmp"), BitmapFixtures::bitmap(form)));
+    PictureTable table = {};
+    buildTable(pictures, table);
+    // The table's own picture is what the loader gives; the render must
+    // show exactly that, with colour 0 where nothing was written.
+    const QImage expected = BitmapFixtures::expectedImage(form);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x)
+            QCOMPARE(table[0x26]->image().pixel(x, y) | 0xFF000000, expected.pixel(x, y));
+    }
+
+    QByteArray first;
+    for (int i = 0; i < 3; ++i) {
+        const Run result = run({m_layout, "-o", m_out, "--pictures", pictures});
+        QVERIFY(result.finished);
+        QCOMPARE(QString::fromUtf8(result.err), QString());
+        QCOMPARE(result.exitCode, 0);
+        const QByteArray png = readFile(m_out);
+        const QString mismatch = firstMismatch(decode(png), everyCode(), table, 1, std::nullopt);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        if (i == 0)
+            first = png;
+        else
+            QVERIFY2(png == first, "two runs wrote different files");
     }
 }
 

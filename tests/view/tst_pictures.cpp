@@ -3,6 +3,7 @@
 // what a broken or missing file does to the table build, and how a tile cell
 // holds and draws its picture.
 
+#include <BitmapFixtures.h>
 #include <Bytes.h>
 #include <Exception.h>
 #include <Files.h>
@@ -223,6 +224,7 @@ QString hex(QRgb colour)
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(SlotsAtThrow)
+Q_DECLARE_METATYPE(BitmapFixtures::Form)
 
 class TestPictures : public QObject
 {
@@ -237,6 +239,9 @@ private slots:
 
     void buildErrors_data();
     void buildErrors();
+
+    void bitmapForms_data();
+    void bitmapForms();
 
     void cellCopiesPicture();
     void cellDrawing_data();
@@ -439,6 +444,127 @@ void TestPictures::buildErrors()
                 continue;
             QVERIFY2(table[code] && !table[code]->isEmpty(), qPrintable(QString::number(code)));
             QCOMPARE(hex(colourAt(table[code]->image(), 0, 0)), hex(fileColour(file)));
+        }
+    }
+}
+
+void TestPictures::bitmapForms_data()
+{
+    using BitmapFixtures::Form;
+    QTest::addColumn<Form>("form");
+    // Whether the picture loads, whole; else it holds no valid bitmap.
+    QTest::addColumn<bool>("loads");
+
+    const auto form = [](int infoSize, int bits, int compression = 0) {
+        Form f;
+        f.infoSize = infoSize;
+        f.bits = bits;
+        f.compression = compression;
+        return f;
+    };
+    QTest::newRow("12-byte header, 24 bits") << form(12, 24) << true;
+    QTest::newRow("12-byte header, 8 bits, colours of 3 bytes") << form(12, 8) << true;
+    QTest::newRow("12-byte header, 1 bit") << form(12, 1) << true;
+    QTest::newRow("40-byte header, 1 bit") << form(40, 1) << true;
+    QTest::newRow("40-byte header, 4 bits") << form(40, 4) << true;
+    QTest::newRow("40-byte header, 8 bits") << form(40, 8) << true;
+    QTest::newRow("40-byte header, 16 bits 5-5-5") << form(40, 16) << true;
+    QTest::newRow("40-byte header, 16 bits in bit fields 5-6-5") << form(40, 16, 3) << true;
+    QTest::newRow("40-byte header, 24 bits") << form(40, 24) << true;
+    QTest::newRow("40-byte header, 32 bits") << form(40, 32) << true;
+    QTest::newRow("40-byte header, 32 bits in bit fields") << form(40, 32, 3) << true;
+    QTest::newRow("64-byte header, 24 bits") << form(64, 24) << true;
+    QTest::newRow("108-byte header, 16 bits in bit fields") << form(108, 16, 3) << true;
+    QTest::newRow("124-byte header, 24 bits") << form(124, 24) << true;
+    QTest::newRow("124-byte header, 8 bits") << form(124, 8) << true;
+    Form topDown = form(40, 24);
+    topDown.topDown = true;
+    QTest::newRow("24 bits, rows from the top down") << topDown << true;
+    Form gap = form(40, 8);
+    gap.gap = 6;
+    QTest::newRow("8 bits, 6 bytes between the colours and the rows") << gap << true;
+    Form inTable = form(40, 8);
+    inTable.gap = -8;
+    QTest::newRow("8 bits, data offset inside the colours, rows whole after them")
+        << inTable << true;
+    Form negativeOffset = form(40, 24);
+    negativeOffset.dataOffset = 0x80000000;
+    QTest::newRow("24 bits, data offset past 2 GiB: rows after the header")
+        << negativeOffset << true;
+
+    QTest::newRow("8 bits run-length") << form(40, 8, 1) << true;
+    QTest::newRow("4 bits run-length") << form(40, 4, 2) << true;
+    Form rle8Gaps = form(40, 8, 1);
+    rle8Gaps.rleGaps = true;
+    QTest::newRow("8 bits run-length, a delta and a short row: colour 0 where nothing is written")
+        << rle8Gaps << true;
+    Form rle4Gaps = form(40, 4, 2);
+    rle4Gaps.rleGaps = true;
+    QTest::newRow("4 bits run-length, a delta and a short row: colour 0 where nothing is written")
+        << rle4Gaps << true;
+    Form rleAllRows = form(40, 8, 1);
+    rleAllRows.rleEndMarker = false;
+    QTest::newRow("8 bits run-length, every row ended by an end of line") << rleAllRows << true;
+
+    // Refused.
+    QTest::newRow("52-byte header, 24 bits") << form(52, 24) << false;
+    QTest::newRow("56-byte header, 24 bits") << form(56, 24) << false;
+    QTest::newRow("56-byte header, 32 bits in bit fields") << form(56, 32, 3) << false;
+    Form cutRow = form(40, 24);
+    cutRow.cut = 1;
+    QTest::newRow("24 bits, the last byte cut") << cutRow << false;
+    Form cutMarker = form(40, 8, 1);
+    cutMarker.cut = 2;
+    QTest::newRow("8 bits run-length, its end marker cut") << cutMarker << false;
+    Form cutRun = form(40, 8, 1);
+    cutRun.cut = 3;
+    QTest::newRow("8 bits run-length, cut after a run's length") << cutRun << false;
+    Form cutRun4 = form(40, 4, 2);
+    cutRun4.cut = 3;
+    QTest::newRow("4 bits run-length, cut after a run's length") << cutRun4 << false;
+    Form cutDelta = form(40, 8, 1);
+    cutDelta.rleGaps = true;
+    cutDelta.rleEndMarker = false;
+    // Up to the delta's two steps: the bottom row, then the middle row's
+    // first pixel and the delta's escape.
+    cutDelta.cut = int(BitmapFixtures::runLengthData(cutDelta).size()) -
+                   (BitmapFixtures::Width * 2 + 2) - 2 - 2;
+    QTest::newRow("8 bits run-length, cut inside a delta") << cutDelta << false;
+}
+
+void TestPictures::bitmapForms()
+{
+    QFETCH(BitmapFixtures::Form, form);
+    QFETCH(bool, loads);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("form.bmp"));
+    QVERIFY(writeFile(path, BitmapFixtures::bitmap(form)));
+    Picture picture;
+    QString message;
+    try {
+        picture.LoadFromFile(path);
+    } catch (const Exception &error) {
+        message = error.Message();
+    }
+    if (!loads) {
+        QCOMPARE(message,
+                 QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(path));
+        QVERIFY(picture.isEmpty());
+        return;
+    }
+    QCOMPARE(message, QString());
+    const QImage expected = BitmapFixtures::expectedImage(form);
+    QCOMPARE(picture.image().size(), expected.size());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb seen = colourAt(picture.image(), x, y);
+            if (seen != colourAt(expected, x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(hex(seen), hex(colourAt(expected, x, y)))));
         }
     }
 }
