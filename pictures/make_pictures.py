@@ -14,6 +14,7 @@ regenerated at any time:
 
 import math
 import os
+import re
 import struct
 import sys
 import zlib
@@ -706,7 +707,19 @@ def make_icon():
 # shapes rather than pixels, anti-aliased, for 16 to 256 pixels and as SVG.
 # Each tile is a unit square; the shapes are given in its units.
 
-ICON_SIZES = (16, 24, 48, 64, 128, 256)
+
+
+def icon_sizes():
+    """The sizes that the build lists (Q9_ICON_SIZES in CMakeLists.txt beside
+    this file), but 32: that one is the design's, drawn pixel by pixel."""
+    with open(os.path.join(OUT_DIR, "CMakeLists.txt")) as f:
+        found = re.search(r"set\(Q9_ICON_SIZES([0-9 ]+)", f.read())
+    if not found:
+        sys.exit("CMakeLists.txt lists no Q9_ICON_SIZES")
+    return tuple(int(size) for size in found.group(1).split() if int(size) != 32)
+
+
+ICON_SIZES = icon_sizes()
 ICON_MAP = ["WWWW",
             "WrgW",
             "W.eW",
