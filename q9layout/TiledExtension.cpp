@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TiledExtension.h"
 
+#include "CommandLine.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,9 +32,10 @@ int trouble(const std::string &what)
     return 2;
 }
 
+// A name in a message, with its control characters escaped.
 std::string reason(const std::string &path, int error)
 {
-    return path + ": " + std::strerror(error);
+    return oneLine(path) + ": " + std::strerror(error);
 }
 
 // The folder of this program's real file, where the package puts tiled/.
@@ -142,22 +145,15 @@ bool writeWhole(const std::string &path, const std::vector<char> &bytes, std::st
 
 int tiledExtensionCommand(char **first, char **last)
 {
-    std::vector<std::string> operands;
-    bool options = true;
-    for (char **at = first; at != last; ++at) {
-        const std::string argument = *at;
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && (argument == "-h" || argument == "--help")) {
-            std::fputs(Usage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 2;
-        } else if (options && argument.size() > 1 && argument[0] == '-') {
-            return trouble("unknown option '" + argument +
-                           "'; see 'q9layout tiled-extension --help'");
-        } else {
-            operands.push_back(argument);
-        }
+    // By the rules of every other command; it takes no option of its own.
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(first, last), {});
+    if (!parsed.ok())
+        return trouble(parsed.error + "; see 'q9layout tiled-extension --help'");
+    if (parsed.help) {
+        std::fputs(Usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
     }
+    const std::vector<std::string> &operands = parsed.operands;
     if (operands.size() > 1)
         return trouble("one FOLDER at most, got " + std::to_string(operands.size()) +
                        "; see 'q9layout tiled-extension --help'");

@@ -117,9 +117,21 @@ while IFS='|' read -r name arguments says; do
 done <<CASES
 two folders|$q tiled-extension a b|one FOLDER at most, got 2
 unknown option|$q tiled-extension --force|unknown option '--force'
+an option of another command|$q tiled-extension --output=x|unknown option '--output'
 a file in the way|$q tiled-extension $WORK/plainfile|plainfile/q9layout: Not a directory
 no home|-u HOME $q tiled-extension|neither XDG_CONFIG_HOME nor HOME is set
 CASES
+# A name in a message has its control characters escaped, as everywhere.
+odd=$'plain\001file'
+echo "a file, not a folder" >"$odd"
+run env -u XDG_CONFIG_HOME "$q" tiled-extension "$WORK/$odd"
+if expect "a file with a control character in its name in the way" 2 1 stdout-empty &&
+    grep -qF 'plain\x01file/q9layout: Not a directory' "$ERR"; then
+    ok "  $(cat "$ERR")"
+else
+    fail_check "  said: $(cat -v "$ERR")"
+fi
+rm -f "$odd"
 # A q9layout without the extension beside it: nothing goes half-way.
 mkdir -p alone
 cp "$q" alone/q9layout
