@@ -1,8 +1,8 @@
 # Sourced by the install tests: reporting, the expected installed files, and
 # driving an installed program under Xvfb.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xvfb.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 PROGRAM_PID=
 WORK=

@@ -1,11 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the q9layout scripts: a scratch folder, running the program with
 # its output kept, and checks that report and go on, so that one run shows
-# every fault (tests/support/checks.sh, shared with the install tests).
+# every fault (checks.sh, shared with the install tests).
 #
-#   source lib.sh; q9_init "$@"      # arguments: path/to/q9layout
+#   source ../support/cli.sh; q9_init "$@"      # arguments: path/to/q9layout
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 WORK=
 

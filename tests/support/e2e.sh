@@ -2,15 +2,16 @@
 # Sourced by the end-to-end scripts: starts their own Xvfb, runs the editor in
 # the background and drives it with xdotool the way a person would.
 #
-#   source lib.sh; e2e_init "$@"      # arguments: q9editor wmclose
+#   source ../support/e2e.sh; e2e_init "$@"      # arguments: q9editor wmclose
 #
 # Every wait is a bounded poll; a failure prints what was expected and seen
 # and ends the script with a non-zero status. The program, the Xvfb and the
 # scratch folder are removed on the way out, whatever happened.
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The e2e scripts' folder, where their Python helpers are.
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e" && pwd)
 # shellcheck source=xvfb.sh
-source "$E2E_DIR/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 START_CAPTION="Varnik's gay unnamed special stage viewer and maybe soon-to-be editor"
 APP_TITLE="Varnik's Q9 Special Stage Editor"
