@@ -12,16 +12,10 @@
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e" && pwd)
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-
-START_CAPTION="Varnik's gay unnamed special stage viewer and maybe soon-to-be editor"
-APP_TITLE="Varnik's Q9 Special Stage Editor"
-# The program's name for the desktop: its windows' class, and the name that Qt
-# gives a window without a caption of its own, such as a menu.
-APP_NAME=q9editor
-HOVER_PREFIX="$APP_TITLE - Currently on tile number "
-ORDINAL=$'\xc2\xba' # º as UTF-8
-TILE_RE="^${HOVER_PREFIX}([0-9]+), which is object n${ORDINAL} ([0-9]+)\((.*)\)$"
-TILE=24
+# shellcheck source=program.sh
+source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
+# shellcheck source=waits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 
 APP_PID=
 APP_LOG=
