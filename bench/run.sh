@@ -18,7 +18,7 @@ scripts/install-deps.sh --bench
 scripts/build.sh "$build_dir"
 
 # The start-up runs use xcb on this Xvfb; q9bench sets the platform of each run.
-source tests/e2e/xvfb.sh
+source tests/support/xvfb.sh
 trap xvfb_stop EXIT
 xvfb_start
 "$build_dir/bin/q9bench" --out "$build_dir/bench-out" "$@"

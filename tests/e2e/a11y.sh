@@ -12,7 +12,7 @@ if [ -z "${E2E_DBUS_SESSION:-}" ]; then
     export E2E_DBUS_SESSION=1
     exec dbus-run-session -- bash "$0" "$@"
 fi
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 # pyatspi is Debian's, for Debian's Python.
 PYTHON=/usr/bin/python3

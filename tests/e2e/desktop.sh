@@ -5,7 +5,7 @@
 # sizes, and its message boxes stand centred on the screen, frame included,
 # both without a window manager and under one.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 command -v openbox >/dev/null || fail_test "openbox is not installed"
 

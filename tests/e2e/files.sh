@@ -3,7 +3,7 @@
 # Files: Save writes the current file, Save As changes which file that is,
 # Exit and closing the window end the program without writing anything.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
 # 1-ups on every fifth tile, the rest empty: each placement below lands on a

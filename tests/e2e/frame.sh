@@ -4,7 +4,7 @@
 # with the designed outer size, caption bar and borders included, and the
 # window manager's close ends the program with status 0.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 start_openbox
 say "openbox runs"

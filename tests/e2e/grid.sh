@@ -4,7 +4,7 @@
 # click places the picker's object without touching the caption, and Ctrl+S
 # writes just that byte.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
 layout=$FILES/stage.bin

@@ -7,7 +7,7 @@
 # the ring, the view following the cursor with its focus frame, Ctrl+S, and
 # the bytes compared. The pointer is only parked off the window at the start.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
 make_layout "$FILES/keys.bin" '(i * 7) % 37'

@@ -12,7 +12,7 @@ if [ -z "${E2E_DBUS_SESSION:-}" ] && [ "$(id -u)" = 0 ]; then
     export E2E_DBUS_SESSION=1
     exec dbus-run-session -- bash "$0" "$@"
 fi
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 if [ "$(id -u)" != 0 ]; then
     echo "e2e_savefail: SKIPPED: planting another user's link takes root (CI runs as root)"
     exit 77

@@ -7,7 +7,7 @@
 # The pictures are plain ones of the test's own, so that every tile can be
 # told from its neighbours by colour.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 # Room for the window at scale 3.
 export XVFB_SCREEN=2960x2100x24
 e2e_init "$@"

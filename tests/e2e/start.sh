@@ -3,7 +3,7 @@
 # Starting: the program always asks for the layout in its open dialog, whatever
 # its arguments; Escape there ends it, a name opens the main window.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
 # Given on the command line in every run; its bumpers must never show up.

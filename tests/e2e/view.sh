@@ -4,7 +4,7 @@
 # alike, different objects look different and empty tiles show the window's
 # background, at the top-left and after dragging both scroll bars to the end.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
 make_layout "$FILES/every.bin" 'i'

@@ -7,7 +7,7 @@
 # bytes. Keys and pointer go through weston's X11 window to the client that
 # has the focus.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 command -v weston >/dev/null || fail_test "weston is not installed"
 # Qt's Wayland platform plugin, from qt6-wayland.

@@ -5,7 +5,7 @@
 # cost, and a named pipe as the layout. Every wait is bounded at 10 s, so a
 # read that waits fails rather than hangs.
 set -euo pipefail
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
 # Run-length coded 8-bit bitmaps, SIZE x SIZE, one for each of the 21 names:

@@ -4,7 +4,7 @@
 # program started from the unpacked package through its link.
 # usage: deb.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR
 set -uo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../support/install.sh"
 install_test_init q9deb "$@"
 
 step "cpack --config $build/CPackConfig.cmake -B $work/out"

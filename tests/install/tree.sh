@@ -4,7 +4,7 @@
 # the installed program started through that link.
 # usage: tree.sh BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR
 set -uo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../support/install.sh"
 install_test_init q9install "$@"
 
 step "cmake --install $build --prefix $work/prefix"

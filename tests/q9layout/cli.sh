@@ -4,7 +4,7 @@
 # messages, what build leaves on disk, closed pipes, and render handed on.
 # usage: cli.sh path/to/q9layout
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/cli.sh"
 q9_init "$@"
 cd "$WORK" || exit 1
 q=$Q9LAYOUT

@@ -4,7 +4,7 @@
 # print a changed tile as one changed row of codes.
 # usage: git.sh path/to/q9layout
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/cli.sh"
 q9_init "$@"
 
 # git's own settings only: no user's or system's configuration.

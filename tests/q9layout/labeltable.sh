@@ -6,7 +6,7 @@
 # translate stops the build.
 # usage: labeltable.sh path/to/ObjectLabelTable.cmake
 set -uo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/cli.sh"
 script=${1:?usage: $0 path/to/ObjectLabelTable.cmake}
 WORK=$(mktemp -d /tmp/q9layout-labeltable.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT

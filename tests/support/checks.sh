@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Sourced by the script tests: checks that report and go on, so that one run
-# shows every fault, and the end that sums them up.
+# Sourced by install.sh, cli.sh and the scripts of either kind: checks that
+# report and go on, so that one run shows every fault, and the end that sums
+# them up. (The e2e scripts end at their first failure instead: e2e.sh's
+# fail_test.)
 #
 #   ok TEXT           a check that held
 #   fail_check TEXT   one that did not: the test goes on and ends failed

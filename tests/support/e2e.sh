@@ -3,25 +3,20 @@
 # Sourced by the end-to-end scripts: starts their own Xvfb, runs the editor in
 # the background and drives it with xdotool the way a person would.
 #
-#   source lib.sh; e2e_init "$@"      # arguments: q9editor wmclose
+#   source ../support/e2e.sh; e2e_init "$@"      # arguments: q9editor wmclose
 #
 # Every wait is a bounded poll; a failure prints what was expected and seen
 # and ends the script with a non-zero status. The program, the Xvfb and the
 # scratch folder are removed on the way out, whatever happened.
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The e2e scripts' folder, where their Python helpers are.
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e" && pwd)
 # shellcheck source=xvfb.sh
-source "$E2E_DIR/xvfb.sh"
-
-START_CAPTION="Varnik's gay unnamed special stage viewer and maybe soon-to-be editor"
-APP_TITLE="Varnik's Q9 Special Stage Editor"
-# The program's name for the desktop: its windows' class, and the name that Qt
-# gives a window without a caption of its own, such as a menu.
-APP_NAME=q9editor
-HOVER_PREFIX="$APP_TITLE - Currently on tile number "
-ORDINAL=$'\xc2\xba' # º as UTF-8
-TILE_RE="^${HOVER_PREFIX}([0-9]+), which is object n${ORDINAL} ([0-9]+)\((.*)\)$"
-TILE=24
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=program.sh
+source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
+# shellcheck source=waits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 
 APP_PID=
 APP_LOG=

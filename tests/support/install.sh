@@ -2,8 +2,9 @@
 # Sourced by the install tests: reporting, the expected installed files, and
 # driving an installed program under Xvfb.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xvfb.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
 
 PROGRAM_PID=
 WORK=
@@ -413,10 +414,10 @@ program_environment() {
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# wait_window NAME-REGEX SECONDS: prints the id of the program's first visible
-# window whose name matches. xdotool takes several criteria as alternatives
-# unless told --all.
-wait_window() {
+# wait_program_window NAME-REGEX SECONDS: prints the id of the program's
+# first visible window whose name matches, or fails. xdotool takes several
+# criteria as alternatives unless told --all.
+wait_program_window() {
     local regex=$1 deadline=$((SECONDS + $2)) id
     while [ $SECONDS -lt $deadline ]; do
         id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "$regex" 2>/dev/null | head -1)
@@ -476,15 +477,12 @@ wait_exit() {
 
 # The file dialog asks for a layout; its caption is Qt's own.
 DIALOG_NAME='^Open$'
-START_CAPTION="Varnik's gay unnamed special stage viewer and maybe soon-to-be editor"
-HOVER_PREFIX="Varnik's Q9 Special Stage Editor - Currently on tile number "
-ERROR_CAPTION="Varnik's Q9 Special Stage Editor"
 
 # run_cancel LINK LOG: the dialog comes up, Escape ends the program with 255.
 run_cancel() {
     local dialog
     start_program "$1" "$2"
-    if ! dialog=$(wait_window "$DIALOG_NAME" 20); then
+    if ! dialog=$(wait_program_window "$DIALOG_NAME" 20); then
         fail_check "no file dialog (a visible window named Open) appeared; program output:"
         sed 's/^/    /' "$2"
         stop_program
@@ -510,7 +508,7 @@ open_layout() {
     local dialog
     MAIN_WINDOW=
     start_program "$1" "$2"
-    if ! dialog=$(wait_window "$DIALOG_NAME" 20); then
+    if ! dialog=$(wait_program_window "$DIALOG_NAME" 20); then
         fail_check "no file dialog appeared; program output:"
         sed 's/^/    /' "$2"
         return 1
@@ -537,8 +535,8 @@ wait_mapped() {
     return 1
 }
 
-# visible_windows: the names of the program's shown windows, for reports.
-visible_windows() {
+# program_windows: the names of the program's shown windows, for reports.
+program_windows() {
     local w
     for w in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null); do
         echo "    $w '$(xdotool getwindowname "$w")'"
@@ -550,7 +548,7 @@ visible_windows() {
 main_shown() {
     wait_mapped "$MAIN_WINDOW" 20 && return 0
     fail_check "main window $MAIN_WINDOW not shown $1; shown instead:"
-    visible_windows
+    program_windows
     return 1
 }
 
@@ -593,7 +591,7 @@ run_hover() {
     xdotool mousemove --window "$window" 310 205
     if ! caption=$(wait_caption "$window" "$regex" 10); then
         fail_check "pointer at (310,205) of the window: caption stayed '$caption'; shown windows:"
-        visible_windows
+        program_windows
         stop_program
         return
     fi
@@ -614,10 +612,10 @@ run_missing_picture() {
         stop_program
         return
     fi
-    if box=$(wait_window "^${ERROR_CAPTION}\$" 20); then
-        ok "error box $box '$ERROR_CAPTION' came up"
+    if box=$(wait_program_window "^${APP_TITLE}\$" 20); then
+        ok "error box $box '$APP_TITLE' came up"
     else
-        fail_check "no error box '$ERROR_CAPTION' came up"
+        fail_check "no error box '$APP_TITLE' came up"
         stop_program
         return
     fi

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Sourced by the end-to-end tests: an Xvfb of their own on a free display,
-# stopped by its process id when the test ends.
+# Sourced by e2e.sh, install.sh and bench/run.sh: an Xvfb of their own on a
+# free display, stopped by its process id when the test ends.
 #
 #   xvfb_start   starts it and exports DISPLAY
 #   xvfb_stop    stops it (XVFB_PID); the caller's own exit handler calls it,

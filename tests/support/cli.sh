@@ -2,11 +2,12 @@
 # shellcheck shell=bash
 # Sourced by the q9layout scripts: a scratch folder, running the program with
 # its output kept, and checks that report and go on, so that one run shows
-# every fault (tests/support/checks.sh, shared with the install tests).
+# every fault (checks.sh, shared with the install tests).
 #
-#   source lib.sh; q9_init "$@"      # arguments: path/to/q9layout
+#   source ../support/cli.sh; q9_init "$@"      # arguments: path/to/q9layout
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 
 WORK=
 
@@ -75,37 +76,4 @@ layout_with() {
         printf "\\x$(printf %02x "$2")" | dd of="$file" bs=1 seek="$1" conv=notrunc status=none
         shift 2
     done
-}
-
-# wait_until COMMAND...: runs COMMAND every 10 ms until it succeeds, for at
-# most 20 s; the status tells whether it did. A wait for a known effect, in
-# place of a sleep that hopes it has happened.
-wait_until() {
-    local tries=2000
-    until "$@"; do
-        tries=$((tries - 1))
-        [ $tries -gt 0 ] || return 1
-        sleep 0.01
-    done
-}
-
-# waiting_on_pipe PID: the process is asleep in a pipe's or terminal's read
-# or a named pipe's open (its kernel wait channel says so), or it has ended.
-waiting_on_pipe() {
-    local state wchan
-    [ -e "/proc/$1" ] || return 0
-    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
-    [ -n "$state" ] && [ "$state" != Z ] || return 0
-    [ "$state" = S ] || return 1
-    wchan=$(cat "/proc/$1/wchan" 2>/dev/null)
-    if [ -z "$wchan" ] || [ "$wchan" = 0 ]; then
-        # A kernel that hides its wait channels: the system call it sleeps
-        # in, read or openat (x86-64 0 and 257, arm64 63 and 56).
-        local call
-        call=$(cut -d' ' -f1 "/proc/$1/syscall" 2>/dev/null)
-        [[ $call == 0 || $call == 257 || $call == 63 || $call == 56 ]]
-        return
-    fi
-    [[ $wchan == *pipe* || $wchan == wait_for_partner || $wchan == fifo* ||
-        $wchan == wait_woken || $wchan == *tty* ]]
 }
