@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap check: any bytes as a picture file. What it passes, Qt's
 // reader decodes into the image of the size and format that the check
 // foretold, and for plain rows it writes every pixel: decoded over an image

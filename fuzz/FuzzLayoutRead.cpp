@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout read: any file, of any length, read as the editor reads it.
 // Its text form then builds the same layout again, and a layout differs from
 // itself nowhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q9layout build's text: any bytes read as a text form. A text that reads
 // gives a layout whose own text reads back to it; one that does not names a
 // place inside the text and says why in one printable line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture load: any bytes as a tile's picture file. It loads, keeping at
 // most the 24 x 24 pixels of a cell in the format the cells draw, the same
 // on every load and the same as Qt's reader decodes over a cleared image

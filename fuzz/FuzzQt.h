@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the picture targets share: Qt's warnings (a refused allocation, a bad

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seeds into the folder given: layouts (whose text
 // the build then has q9layout print) and bitmaps of every form that the
 // picture loader reads or refuses.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # run-long.sh [SECONDS] [TARGET...]: builds the fuzz targets (into build-fuzz/,
 # or $Q9_FUZZ_BUILD) and runs each for SECONDS (600 unless given), all at
 # once, one process each. What they find stays in build-fuzz/fuzz/corpus/

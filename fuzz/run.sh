@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # run.sh TARGET SEEDS...: one fuzz target as a test: every seed once, then
 # FUZZ_RUNS inputs (else the test's own Q9_FUZZ_RUNS, else 10000) from a
 # fixed random seed. What it

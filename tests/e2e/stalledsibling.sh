@@ -1,11 +1,12 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The open dialog in a folder where one file's open never answers, as on a
 # stalled network share: a FUSE folder of the test's own (stallfs). The
 # dialog must open, take the layout typed in it and open the window, and no
 # file but the chosen one may be opened on the way. Skips (status 77) where
 # FUSE cannot be used.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 STALLFS=${3:?usage: $0 q9editor wmclose stallfs}
 e2e_init "$1" "$2"
 

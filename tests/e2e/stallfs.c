@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* stallfs: a read-only folder through FUSE holding the plain files of
  * another folder, plus one file whose open never answers, as a stalled
  * network share or FUSE file does. Every open is logged, so that a test can

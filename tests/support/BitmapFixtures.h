@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Bitmap files written byte by byte, in every form that the picture loader

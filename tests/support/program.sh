@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the libraries that drive the real program (e2e.sh, install.sh):
 # what its windows say, character for character, and the size of a tile.

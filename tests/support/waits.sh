@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by cli.sh and e2e.sh: waits that poll for what a script knows will
 # happen, each with a bound.

@@ -7,7 +7,7 @@
 # editor does, and maps that are no layout are refused with nothing written.
 # usage: tiled.sh path/to/q9layout
 set -uo pipefail
-source "$(dirname "$0")/../q9layout/lib.sh"
+source "$(dirname "$0")/../support/cli.sh"
 q9_init "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 tmx() { python3 "$here/tmx.py" "$@"; }
