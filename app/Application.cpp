@@ -1,7 +1,7 @@
 #include "Application.h"
 
-#include "ErrorBox.h"
 #include "Exception.h"
+#include "MessageBox.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 

@@ -3,9 +3,9 @@
 #include "Application.h"
 #include "ApplicationIcon.h"
 #include "ApplicationTitle.h"
-#include "ErrorBox.h"
 #include "FrameFitter.h"
 #include "LayoutFileDialog.h"
+#include "MessageBox.h"
 #include "TitleBarRefresher.h"
 
 #include <AccessibleHiding.h>

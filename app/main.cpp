@@ -1,6 +1,6 @@
 #include "Application.h"
 #include "ApplicationTitle.h"
-#include "ErrorBox.h"
+#include "MessageBox.h"
 #include "Unit1.h"
 
 #include <Exception.h>

@@ -1,4 +1,4 @@
-#include "ErrorBox.h"
+#include "MessageBox.h"
 
 #include "ApplicationTitle.h"
 #include "Exception.h"
