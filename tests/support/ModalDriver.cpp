@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -231,17 +230,16 @@ ModalGuard::ModalGuard() : m_timer(new QTimer)
             m_candidate = nullptr;
             return;
         }
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (modal != m_candidate) {
             m_candidate = modal;
-            m_since = now;
+            m_since.start();
             return;
         }
         // The driver answers a widget within moments, or never: not one with
         // no answer queued. One that it answered may take its time to close,
         // as an answer can wait for the dialog to list a folder.
         const bool answered = modal->property("q9answered").toBool();
-        if (now - m_since < (answered ? 15000 : 3000))
+        if (!m_since.hasExpired(answered ? 15000 : 3000))
             return;
         m_unexpected << describe(modal);
         m_candidate = nullptr;

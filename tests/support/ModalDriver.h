@@ -5,6 +5,7 @@
 // nobody answers, so that an unexpected box fails a test instead of hanging
 // it.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -100,7 +101,9 @@ public:
 private:
     QTimer *m_timer;
     QWidget *m_candidate = nullptr;
-    qint64 m_since = 0;
+    // Since when the candidate stands open: a monotonic clock, so that a
+    // change of the wall clock can neither close a box early nor keep it open.
+    QElapsedTimer m_since;
     QStringList m_unexpected;
 };
 
