@@ -191,11 +191,11 @@ QString boxMismatch(const Box &box, const QString &text, int icon)
     return lines.join(QStringLiteral("; "));
 }
 
-std::unique_ptr<TForm1> createForm(const QString &layoutPath)
+std::unique_ptr<TForm1> createForm(const QString &layoutPath, const QString &pictureFolder)
 {
     answerFileDialog(layoutPath);
     try {
-        return std::make_unique<TForm1>();
+        return std::make_unique<TForm1>(pictureFolder);
     } catch (...) {
         return nullptr;
     }

@@ -75,9 +75,11 @@ void answerEveryBox(std::shared_ptr<QList<Box>> boxes);
 // and one OK button; empty when it does not.
 QString boxMismatch(const Box &box, const QString &text, int icon);
 
-// Builds the real main window, answering its open dialog with layoutPath.
-// The window is not shown. Returns null when construction threw.
-std::unique_ptr<TForm1> createForm(const QString &layoutPath);
+// Builds the real main window, answering its open dialog with layoutPath,
+// on the pictures in pictureFolder (the program's folder when empty). The
+// window is not shown. Returns null when construction threw.
+std::unique_ptr<TForm1> createForm(const QString &layoutPath,
+                                   const QString &pictureFolder = QString());
 
 // Whether every queued answer has been given.
 bool allAnswered();
