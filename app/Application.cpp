@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 
-#include "ErrorBox.h"
 #include "Exception.h"
+#include "MessageBox.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 

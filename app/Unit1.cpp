@@ -4,9 +4,9 @@
 #include "Application.h"
 #include "ApplicationIcon.h"
 #include "ApplicationTitle.h"
-#include "ErrorBox.h"
 #include "FrameFitter.h"
 #include "LayoutFileDialog.h"
+#include "MessageBox.h"
 #include "TitleBarRefresher.h"
 
 #include <AccessibleHiding.h>
@@ -41,7 +41,8 @@ QString oneLine(const QString &path)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
+    : QMainWindow(parent), m_pictureFolder(pictureFolder)
 {
     Form1 = this;
     setupUi(this);
@@ -114,7 +115,9 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate(QObject *)
 {
-    AppDir = QCoreApplication::applicationDirPath() + u'/';
+    // The program's folder, unless the window was given one for its pictures.
+    AppDir = m_pictureFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_pictureFolder;
+    AppDir += u'/';
 
     if (!OpenDialog1->Execute())
         throw EndProcess(-1);
@@ -129,7 +132,7 @@ void TForm1::FormCreate(QObject *)
     BuildTilePictures(AppDir, TilePictures);
 
     BuildTileGrid(
-        Surface, Tiles, TilePictures, [this](TileCell *cell) { TileClick(cell); },
+        Surface, Tiles, Layout, TilePictures, [this](TileCell *cell) { TileClick(cell); },
         [this](TileCell *cell, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
                int y) { TileMouseMove(cell, buttons, shift, x, y); });
 }

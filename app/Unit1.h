@@ -21,7 +21,10 @@ class TForm1 : public QMainWindow, public Ui::TForm1
 public:
     // Builds the window from its design, then runs the start-up sequence
     // (FormCreate). Cancelling the file dialog there throws EndProcess(-1).
-    explicit TForm1(QWidget *parent = nullptr);
+    // The pictures are loaded from pictureFolder, named without a separator
+    // at its end, or, when it is empty, from the program's folder, as the
+    // program has them.
+    explicit TForm1(const QString &pictureFolder = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The dialog of the start, gone once it has given the layout's name.
@@ -51,6 +54,10 @@ public:
     // What a screen reader calls a tile: what the hover caption says of it,
     // as in "tile 100, object 37, 25 - Bumper".
     QString TileName(const TileCell *Sender) const;
+
+private:
+    // The folder that FormCreate takes as AppDir, empty for the program's.
+    QString m_pictureFolder;
 };
 
 // The one main window of the process, set as soon as its construction begins.

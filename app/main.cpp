@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 #include "ApplicationTitle.h"
-#include "ErrorBox.h"
+#include "MessageBox.h"
 #include "Unit1.h"
 
 #include <Exception.h>

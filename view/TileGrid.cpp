@@ -3,7 +3,7 @@
 
 #include "TileGeometry.h"
 
-void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize],
+void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
                    Picture *const (&tilePictures)[TilePictureSlots],
                    const TileCell::ClickHandler &onClick,
                    const TileCell::MouseMoveHandler &onMouseMove)
@@ -23,6 +23,6 @@ void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize],
         cell->setOnClick(onClick);
         cell->setOnMouseMove(onMouseMove);
         cell->setHelpContext(i);
-        cell->setPicture(tilePictures[Layout[i]]);
+        cell->setPicture(tilePictures[layout[i]]);
     }
 }

@@ -4,15 +4,15 @@
 #include "TileCell.h"
 #include "TilePictureSet.h"
 
-#include <Layout.h>
+#include <LayoutFile.h>
 
 class Picture;
 class TileSurface;
 
 // Creates the 4096 tile cells on parent in index order, each at its tile's
 // place, carrying its tile index, sharing the two handlers and showing the
-// picture of its tile's code in Layout. tiles receives the cells by index.
-void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize],
+// picture of its tile's code in layout. tiles receives the cells by index.
+void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
                    Picture *const (&tilePictures)[TilePictureSlots],
                    const TileCell::ClickHandler &onClick,
                    const TileCell::MouseMoveHandler &onMouseMove);

@@ -4,9 +4,7 @@
 // the error box when a picture cannot be loaded.
 
 #include <Application.h>
-#include <BrokenPictures.h>
 #include <Bytes.h>
-#include <Children.h>
 #include <Files.h>
 #include <ModalDriver.h>
 #include <Picture.h>
@@ -24,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -371,46 +368,32 @@ private slots:
     void errorBoxWhenPictureMissing()
     {
         // Every picture but the first one that the start-up loads.
-        BrokenPictures::PictureFolder pictures;
+        PictureFolder pictures;
         QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
         QVERIFY(pictures.remove(QStringLiteral("qmark.bmp")));
         const QString layoutPath = pictures.pathOf(QStringLiteral("stage.bin"));
-        QVERIFY(writeFile(layoutPath, codes(LayoutSize, 3)));
-
-        const ChildRun child = pictures.run("childMissingPicture", layoutPath);
-        QCOMPARE(childFailure(child, "TestForm", "childMissingPicture"), QString());
-    }
-
-    // The half of errorBoxWhenPictureMissing that runs in the copy of this
-    // program without the first picture.
-    void childMissingPicture()
-    {
-        if (!BrokenPictures::inCopy())
-            QSKIP("checks the copy that errorBoxWhenPictureMissing runs beside broken "
-                  "pictures: here every picture is there");
-        const QString layoutPath = BrokenPictures::expectation();
-        const QByteArray bytes = readFile(layoutPath);
-        QCOMPARE(bytes.size(), LayoutSize);
-        const QString folder = QFileInfo(layoutPath).absolutePath();
+        const QByteArray bytes = codes(LayoutSize, 3);
+        QVERIFY(writeFile(layoutPath, bytes));
 
         auto box = std::make_shared<Box>();
         answerFileDialog(layoutPath);
         answerBox(box);
         std::unique_ptr<TForm1> form;
         try {
-            form = std::make_unique<TForm1>();
+            form = std::make_unique<TForm1>(pictures.folder());
         } catch (...) {
         }
         QVERIFY(box->seen);
         QCOMPARE(box->className, QStringLiteral("QMessageBox"));
         QCOMPARE(box->icon, int(QMessageBox::Critical));
         QCOMPARE(box->caption, QLatin1String(ExpectedTitle));
-        QCOMPARE(box->text,
-                 QStringLiteral("Cannot open the picture file \"%1//qmark.bmp\".").arg(folder));
+        QCOMPARE(box->text, QStringLiteral("Cannot open the picture file \"%1//qmark.bmp\".")
+                                .arg(pictures.folder()));
         QCOMPARE(box->buttons.size(), 1);
         QVERIFY(box->okButton);
 
         QVERIFY2(form, "the window did not open after the error");
+        QCOMPARE(form->AppDir, pictures.folder() + u'/');
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->FileName, layoutPath);

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Missing, broken, odd and large tile pictures. The program loads them from
-// its own folder, so each case copies this test program into a folder of its
-// own with the pictures as the case wants them, and runs the copy's child
-// case there, which opens the real window, answers what it shows and tells
-// its peak memory. A picture that is a pipe, a device or a socket gets 10 s,
-// so that a load that waits shows as a failure rather than a hung suite.
+// Missing, broken, odd and large tile pictures. Each case builds the real
+// window on a folder of pictures of its own, broken as the case wants them,
+// answers what it shows and measures the memory that building it took. A
+// picture that is a pipe, a device or a socket gets 10 s, so that a load that
+// waits shows as a failure rather than a hung suite.
 
 #include "FaultFixtures.h"
 
 #include <BitmapFixtures.h>
-#include <BrokenPictures.h>
 #include <Bytes.h>
-#include <Children.h>
 #include <FileDescriptor.h>
 #include <Files.h>
 #include <ModalDriver.h>
@@ -25,16 +22,20 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Faults;
@@ -43,11 +44,9 @@ using namespace ModalDriver;
 
 namespace {
 
-// The pictures that the parent drew large, whose kept corner the child checks,
-// separated by commas, and the peak memory that the child may reach.
-constexpr char ChildGenerated[] = "Q9_PICTURE_CHILD_GENERATED";
-constexpr char ChildMemoryLimit[] = "Q9_PICTURE_CHILD_MEMORY_KIB";
-constexpr qint64 MemoryLimitKiB = 200 * 1024;
+// What building the window may add to the peak memory. A test program holds
+// about 32 MiB before it builds one; with this, the whole stays under 200 MiB.
+constexpr qint64 MemoryLimitKiB = 164 * 1024;
 constexpr int NotPlainTimeLimitMs = 10000;
 
 enum class Damage {
@@ -251,6 +250,82 @@ QByteArray pngPicture()
     return buffer.data();
 }
 
+// Ends the test program when the scope has not ended within its time: a load
+// that waits on a pipe or a device would hang the suite until its timeout,
+// without saying which row waited.
+class Watchdog
+{
+public:
+    Watchdog(int timeLimitMs, const QString &what)
+        : m_thread([this, timeLimitMs, what = what.toLocal8Bit()] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeLimitMs),
+                                    [this] { return m_done; }))
+                  qFatal("%s did not end within %d ms", what.constData(), timeLimitMs);
+          })
+    {}
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread; // last: it starts once the rest is there
+};
+
+// Standard input, while this lives, is a pipe whose writing end this process
+// holds and never writes; the one it was comes back at the end.
+class PipeOnStdin
+{
+public:
+    PipeOnStdin()
+    {
+        int ends[2];
+        m_saved = FileDescriptor(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3));
+        if (!m_saved.isOpen() || ::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        const FileDescriptor reader(ends[0]);
+        m_writer = FileDescriptor(ends[1]);
+        m_ready = ::dup2(reader.get(), STDIN_FILENO) == STDIN_FILENO;
+    }
+    ~PipeOnStdin()
+    {
+        if (m_saved.isOpen())
+            ::dup2(m_saved.get(), STDIN_FILENO);
+    }
+    PipeOnStdin(const PipeOnStdin &) = delete;
+    PipeOnStdin &operator=(const PipeOnStdin &) = delete;
+
+    bool ready() const { return m_ready; }
+
+private:
+    FileDescriptor m_saved;
+    FileDescriptor m_writer;
+    bool m_ready = false;
+};
+
+// Starts the process's peak memory (VmHWM) again from what it holds now, with
+// the memory that earlier rows freed given back first, so that the peak that
+// follows is this row's. Returns the figure the peak starts from, or -1.
+qint64 restartPeak()
+{
+    ::malloc_trim(0);
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1 || !clearRefs.flush())
+        return -1;
+    return statusKiB("VmHWM");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -261,16 +336,29 @@ class TestPictureFaults : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
 
     void brokenPicture_data();
     void brokenPicture();
 
-    void pictureChild();
+private:
+    std::optional<ModalGuard> m_guard;
 };
 
 void TestPictureFaults::initTestCase()
 {
     WindowTest::initWindowTests();
+}
+
+void TestPictureFaults::init()
+{
+    WindowTest::beginCase(m_guard);
+}
+
+void TestPictureFaults::cleanup()
+{
+    WindowTest::endCase(m_guard);
 }
 
 void TestPictureFaults::brokenPicture_data()
@@ -349,7 +437,7 @@ void TestPictureFaults::brokenPicture()
     wanted.sort();
     QCOMPARE(present, wanted);
 
-    BrokenPictures::PictureFolder pictures;
+    WindowTest::PictureFolder pictures;
     QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
     const QString folder = pictures.folder();
     const QStringList damaged = picture == u"*" ? pictureFiles() : QStringList{picture};
@@ -363,6 +451,7 @@ void TestPictureFaults::brokenPicture()
     QVERIFY(good.startsWith("BM") && good.size() > 100);
     const quint32 seed = Faults::seed(0xB17E5);
     FileDescriptor writer, server;
+    std::optional<PipeOnStdin> stdinPipe;
     qint64 largestFile = 0;
     switch (damage) {
     case Damage::Missing:
@@ -433,7 +522,8 @@ void TestPictureFaults::brokenPicture()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
         break;
     case Damage::LinkToStdin:
-        // The child's standard input is a pipe that QProcess holds open.
+        stdinPipe.emplace();
+        QVERIFY(stdinPipe->ready());
         QVERIFY(QFile::link(QStringLiteral("/dev/stdin"), target));
         break;
     case Damage::Socket: {
@@ -496,38 +586,25 @@ void TestPictureFaults::brokenPicture()
     const qint64 memoryLimitKiB =
         MemoryLimitKiB + (damage == Damage::Rgb8000 ? qint64(8000) * 8000 * 4 / 1024 : 0);
 
+    auto box = std::make_shared<Box>();
+    answerFileDialog(folder + QStringLiteral("/layout.bin"));
+    if (!message.isEmpty())
+        answerBox(box);
+    const qint64 start = restartPeak();
+    QVERIFY2(start > 0, "the peak memory cannot be started again");
+    std::unique_ptr<TForm1> form;
     QElapsedTimer timer;
     timer.start();
-    const ChildRun child =
-        pictures.run("pictureChild", message,
-                     {{QString::fromLatin1(ChildGenerated),
-                       outcomeOf(damage) == Outcome::Loads ? damaged.join(u',') : QString()},
-                      {QString::fromLatin1(ChildMemoryLimit), QString::number(memoryLimitKiB)}},
-                     notPlain(damage) ? NotPlainTimeLimitMs : 120000);
-    qInfo("the copy ended after %lld ms", timer.elapsed());
-    QCOMPARE(childFailure(child, "TestPictureFaults", "pictureChild"), QString());
-}
-
-void TestPictureFaults::pictureChild()
-{
-    // Run on its own it would only see the good pictures of the build.
-    if (!BrokenPictures::inCopy())
-        QSKIP("checks the copy that brokenPicture runs beside the pictures it broke: here "
-              "every picture is good");
-    // The one box's text, or empty when no box may open.
-    const QString expected = BrokenPictures::expectation();
-
-    ModalGuard guard;
-    auto boxes = std::make_shared<QList<Box>>();
-    const QString folder = QCoreApplication::applicationDirPath();
-    answerFileDialog(folder + QStringLiteral("/layout.bin"));
-    answerEveryBox(boxes);
-    std::unique_ptr<TForm1> form;
-    try {
-        form = std::make_unique<TForm1>();
-    } catch (...) {
-        QFAIL("building the window threw");
+    {
+        const Watchdog watchdog(notPlain(damage) ? NotPlainTimeLimitMs : 120000,
+                                QStringLiteral("building the window on ") + picture);
+        try {
+            form = std::make_unique<TForm1>(folder);
+        } catch (...) {
+            QFAIL("building the window threw");
+        }
     }
+    qInfo("the window was built in %lld ms", timer.elapsed());
     QVERIFY(form);
     QCOMPARE(form->AppDir, folder + u'/');
     form->show();
@@ -535,42 +612,42 @@ void TestPictureFaults::pictureChild()
     QVERIFY(!form->grab().isNull());
     // A box that would open late opens from what the window has queued by
     // now: once a call queued after all of it has run and no box stands
-    // open, every such box has been answered.
+    // open, every such box has been answered, and one that nobody answers
+    // has been closed by the guard.
     bool queuedRan = false;
     QTimer::singleShot(0, form.get(), [&queuedRan] { queuedRan = true; });
     QTRY_VERIFY(queuedRan && !QApplication::activeModalWidget());
 
     const qint64 peak = statusKiB("VmHWM");
-    const qint64 limit = qEnvironmentVariable(ChildMemoryLimit).toLongLong();
-    qInfo("boxes: %lld; memory peak (VmHWM): %lld KiB, limit %lld KiB", qint64(boxes->size()), peak,
-          limit);
-    for (const Box &box : std::as_const(*boxes))
-        qInfo("box \"%s\", icon %d: %s", qPrintable(box.caption), box.icon, qPrintable(box.text));
-    if (expected.isEmpty()) {
-        QCOMPARE(boxes->size(), 0);
+    qInfo("memory peak (VmHWM): %lld KiB, %lld KiB over its start; limit %lld KiB", peak,
+          peak - start, memoryLimitKiB);
+    if (box->seen)
+        qInfo("box \"%s\", icon %d: %s", qPrintable(box->caption), box->icon,
+              qPrintable(box->text));
+    if (message.isEmpty()) {
+        QVERIFY2(!box->seen, "a box opened for pictures that load");
     } else {
-        QCOMPARE(boxes->size(), 1);
-        QCOMPARE(boxes->first().text, expected);
-        QCOMPARE(boxes->first().icon, int(QMessageBox::Critical));
-        QCOMPARE(boxes->first().caption, QLatin1String(ExpectedTitle));
+        QVERIFY2(box->seen, "no box opened");
+        QCOMPARE(box->text, message);
+        QCOMPARE(box->icon, int(QMessageBox::Critical));
+        QCOMPARE(box->caption, QLatin1String(ExpectedTitle));
     }
-    QVERIFY2(guard.unexpected().isEmpty(), qPrintable(guard.unexpected().join(u'\n')));
+    QVERIFY2(m_guard->unexpected().isEmpty(), qPrintable(m_guard->unexpected().join(u'\n')));
 
     // A code that shows each picture file, in the order of loading.
     static const int codeOf[21] = {38, 1,  37, 39, 40, 41, 42, 43, 44, 45, 46,
                                    47, 48, 58, 59, 60, 61, 62, 63, 64, 65};
-    const QStringList generated =
-        qEnvironmentVariable(ChildGenerated).split(u',', Qt::SkipEmptyParts);
+    const QStringList generated = outcomeOf(damage) == Outcome::Loads ? damaged : QStringList();
     for (const QString &name : generated) {
         const int file = int(pictureFiles().indexOf(name));
         QVERIFY2(file >= 0, qPrintable(name));
-        const Picture *picture = form->TilePictures[codeOf[file]];
-        QVERIFY2(picture && !picture->isEmpty(), qPrintable(name));
+        const Picture *loaded = form->TilePictures[codeOf[file]];
+        QVERIFY2(loaded && !loaded->isEmpty(), qPrintable(name));
         // Only the corner that a cell shows is kept.
-        QCOMPARE(picture->image().size(), QSize(24, 24));
+        QCOMPARE(loaded->image().size(), QSize(24, 24));
         for (int y = 0; y < 24; ++y) {
             for (int x = 0; x < 24; ++x) {
-                const QRgb seen = picture->image().pixel(x, y) | 0xFF000000;
+                const QRgb seen = loaded->image().pixel(x, y) | 0xFF000000;
                 const QRgb wanted = largeColour(file, partAt(x, y)) | 0xFF000000;
                 if (seen != wanted)
                     QFAIL(qPrintable(QStringLiteral("%1: pixel (%2, %3) is #%4, expected #%5")
@@ -583,13 +660,12 @@ void TestPictureFaults::pictureChild()
         }
     }
 
-    QVERIFY(peak > 0);
     if (underAddressSanitizer() && !generated.isEmpty()) {
         // Its quarantine keeps each freed decode resident on purpose.
         qInfo("memory peak not bounded under AddressSanitizer");
         return;
     }
-    QVERIFY2(peak < limit, qPrintable(QStringLiteral("%1 KiB").arg(peak)));
+    QVERIFY2(peak - start < memoryLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(peak - start)));
 }
 
 QTEST_MAIN(TestPictureFaults)

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -193,11 +192,11 @@ QString boxMismatch(const Box &box, const QString &text, int icon)
     return lines.join(QStringLiteral("; "));
 }
 
-std::unique_ptr<TForm1> createForm(const QString &layoutPath)
+std::unique_ptr<TForm1> createForm(const QString &layoutPath, const QString &pictureFolder)
 {
     answerFileDialog(layoutPath);
     try {
-        return std::make_unique<TForm1>();
+        return std::make_unique<TForm1>(pictureFolder);
     } catch (...) {
         return nullptr;
     }
@@ -232,17 +231,16 @@ ModalGuard::ModalGuard() : m_timer(new QTimer)
             m_candidate = nullptr;
             return;
         }
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (modal != m_candidate) {
             m_candidate = modal;
-            m_since = now;
+            m_since.start();
             return;
         }
         // The driver answers a widget within moments, or never: not one with
         // no answer queued. One that it answered may take its time to close,
         // as an answer can wait for the dialog to list a folder.
         const bool answered = modal->property("q9answered").toBool();
-        if (now - m_since < (answered ? 15000 : 3000))
+        if (!m_since.hasExpired(answered ? 15000 : 3000))
             return;
         m_unexpected << describe(modal);
         m_candidate = nullptr;

@@ -6,6 +6,7 @@
 // nobody answers, so that an unexpected box fails a test instead of hanging
 // it.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -75,9 +76,11 @@ void answerEveryBox(std::shared_ptr<QList<Box>> boxes);
 // and one OK button; empty when it does not.
 QString boxMismatch(const Box &box, const QString &text, int icon);
 
-// Builds the real main window, answering its open dialog with layoutPath.
-// The window is not shown. Returns null when construction threw.
-std::unique_ptr<TForm1> createForm(const QString &layoutPath);
+// Builds the real main window, answering its open dialog with layoutPath,
+// on the pictures in pictureFolder (the program's folder when empty). The
+// window is not shown. Returns null when construction threw.
+std::unique_ptr<TForm1> createForm(const QString &layoutPath,
+                                   const QString &pictureFolder = QString());
 
 // Whether every queued answer has been given.
 bool allAnswered();
@@ -101,7 +104,9 @@ public:
 private:
     QTimer *m_timer;
     QWidget *m_candidate = nullptr;
-    qint64 m_since = 0;
+    // Since when the candidate stands open: a monotonic clock, so that a
+    // change of the wall clock can neither close a box early nor keep it open.
+    QElapsedTimer m_since;
     QStringList m_unexpected;
 };
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -107,6 +108,37 @@ bool LayoutWindow::open(const QString &name, bool shown)
 bool LayoutWindow::openOn(const QString &name, const QByteArray &bytes, bool shown)
 {
     return put(name, bytes) && open(name, shown);
+}
+
+PictureFolder::PictureFolder()
+{
+    if (!m_dir.isValid()) {
+        m_failure = QStringLiteral("no temporary folder: ") + m_dir.errorString();
+        return;
+    }
+    m_folder = canonicalPath(m_dir);
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    for (const QString &name : Fixtures::pictureFiles()) {
+        if (!QFile::copy(programFolder.filePath(name), pathOf(name))) {
+            m_failure = QStringLiteral("cannot copy the picture %1").arg(name);
+            return;
+        }
+    }
+}
+
+QString PictureFolder::pathOf(const QString &name) const
+{
+    return m_folder + u'/' + name;
+}
+
+bool PictureFolder::remove(const QString &name)
+{
+    return QFile::remove(pathOf(name));
+}
+
+bool PictureFolder::put(const QString &name, const QByteArray &bytes)
+{
+    return Fixtures::putFile(pathOf(name), bytes, 0644);
 }
 
 } // namespace WindowTest

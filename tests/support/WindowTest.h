@@ -3,7 +3,8 @@
 
 // The frame of every test that builds the real window: the set-up of the test
 // program, the beginning and end of each case under a ModalGuard, the menu
-// commands, and a window opened on a layout in a temporary folder of its own.
+// commands, a window opened on a layout in a temporary folder of its own, and
+// a folder of pictures to break.
 
 #include "ModalDriver.h"
 
@@ -66,6 +67,32 @@ public:
 private:
     bool fail(const QString &why);
 
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_failure;
+};
+
+// A temporary folder holding a copy of the 21 pictures of the program's
+// folder, to be removed or replaced one by one, for a window built on it
+// (createForm's pictureFolder).
+class PictureFolder
+{
+public:
+    PictureFolder();
+
+    // Whether the folder is ready; failure() says why not.
+    bool ready() const { return m_failure.isEmpty(); }
+    const QString &failure() const { return m_failure; }
+
+    // The folder by its canonical path, and a name in it.
+    const QString &folder() const { return m_folder; }
+    QString pathOf(const QString &name) const;
+
+    bool remove(const QString &name);
+    // Replaces the file name with bytes.
+    bool put(const QString &name, const QByteArray &bytes);
+
+private:
     QTemporaryDir m_dir;
     QString m_folder;
     QString m_failure;

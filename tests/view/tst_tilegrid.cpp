@@ -4,9 +4,7 @@
 // picker above the cells takes their pointer events, and that no grid is
 // built when a picture is missing.
 
-#include <BrokenPictures.h>
 #include <Bytes.h>
-#include <Children.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <Picture.h>
@@ -20,7 +18,6 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -107,7 +104,6 @@ private slots:
 
     void gridNotBuiltAfterPictureFailure_data();
     void gridNotBuiltAfterPictureFailure();
-    void childWithoutPicture();
 
 private:
     std::unique_ptr<TForm1> makeForm(bool shown);
@@ -523,7 +519,7 @@ void TestTileGrid::gridNotBuiltAfterPictureFailure()
     QFETCH(QString, picture);
     QFETCH(bool, missing);
 
-    BrokenPictures::PictureFolder pictures;
+    WindowTest::PictureFolder pictures;
     QVERIFY2(pictures.ready(), qPrintable(pictures.failure()));
     QVERIFY(missing ? pictures.remove(picture) : pictures.put(picture, QByteArray()));
     const QString path = pictures.folder() + QStringLiteral("//") + picture;
@@ -531,39 +527,26 @@ void TestTileGrid::gridNotBuiltAfterPictureFailure()
         missing ? QStringLiteral("Cannot open the picture file \"%1\".").arg(path)
                 : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(path);
 
-    const ChildRun child = pictures.run("childWithoutPicture", error);
-    QCOMPARE(childFailure(child, "TestTileGrid", "childWithoutPicture"), QString());
-    QVERIFY2(child.output.contains(QStringLiteral("error box: ") + error),
-             qPrintable(child.output));
-}
-
-void TestTileGrid::childWithoutPicture()
-{
-    // Run from the build folder, the window would find every picture and
-    // build its grid.
-    if (!BrokenPictures::inCopy())
-        QSKIP("checks the copy that gridNotBuiltAfterPictureFailure runs beside a broken "
-              "picture set: here every picture is there");
-
     auto box = std::make_shared<Box>();
     answerFileDialog(m_layoutPath);
     answerBox(box);
     try {
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<TForm1>(pictures.folder());
     } catch (...) {
         QFAIL("the window was not built");
     }
     QVERIFY(allAnswered());
     QVERIFY(box->seen);
-    qInfo("error box: %s", qPrintable(box->text));
     QCOMPARE(box->icon, int(QMessageBox::Critical));
     QCOMPARE(box->caption, QLatin1String(ExpectedTitle));
-    QCOMPARE(box->text, BrokenPictures::expectation());
+    QCOMPARE(box->text, error);
 
     QVERIFY(m_form->Surface->cells().empty());
     for (const TileCell *cell : m_form->Tiles)
         QCOMPARE(cell, nullptr);
     QCOMPARE(m_form->windowTitle(), QLatin1String(StartCaption));
+    // The layout was read before the pictures failed.
+    QCOMPARE(store(), fixtureLayout());
 
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

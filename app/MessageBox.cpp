@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ErrorBox.h"
+#include "MessageBox.h"
 
 #include "ApplicationTitle.h"
 #include "Exception.h"
