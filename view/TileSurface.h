@@ -18,7 +18,12 @@ class TileCell;
 // Home, End, Page Up and Page Down move the cursor (with Ctrl, Home and End go
 // to the corners), and Space or Return clicks the cursor's cell. A move of
 // the cursor is a pointer move over its cell for the cell's handler. A click
-// of the mouse neither moves the cursor nor takes the focus.
+// of the mouse neither moves the cursor nor takes the focus. Only keys that
+// the surface gets while it has the focus itself are the grid's, and of them
+// only those named here; a held Space or Return places once.
+//
+// The wheel over a widget on the surface (the picker) scrolls the view, as
+// it does over the tiles, and leaves the widget alone.
 //
 // For screen readers the surface is a table of the grid's tiles, each cell
 // named by the describer and pressed as a click presses it.
@@ -52,6 +57,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
