@@ -3,12 +3,28 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+
+namespace {
+
+// Long enough for a window manager on a busy machine to frame the window.
+constexpr int WatchMilliseconds = 3000;
+constexpr int WatchInterval = 20;
+
+} // namespace
 
 FrameFitter::FrameFitter(QWidget *window)
     : QObject(window), m_window(window), m_designed(window->pos(), window->size())
 {
+    m_watch.setInterval(WatchInterval);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (m_shown.elapsed() > WatchMilliseconds)
+            m_watch.stop();
+        else
+            fitOnceFramed();
+    });
     window->installEventFilter(this);
 }
 
@@ -32,19 +48,13 @@ bool FrameFitter::eventFilter(QObject *watched, QEvent *event)
             // Before any window manager has framed it: on the screen with
             // the frame known so far (none, where no window manager runs).
             fit();
+            m_shown.start();
+            m_watch.start();
             break;
         case QEvent::Move:
-        case QEvent::Resize: {
-            const QSize frame = m_window->frameGeometry().size() - m_window->size();
-            // Without a window manager there is no frame, and nothing more
-            // to do.
-            if (!frame.isEmpty()) {
-                m_window->removeEventFilter(this);
-                fit();
-                deleteLater();
-            }
+        case QEvent::Resize:
+            fitOnceFramed();
             break;
-        }
         default:
             break;
         }
@@ -52,16 +62,36 @@ bool FrameFitter::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+QMargins FrameFitter::frame() const
+{
+    const QWindow *window = m_window->windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+void FrameFitter::fitOnceFramed()
+{
+    // Without a window manager there is no frame, and nothing more to do.
+    // Qt sends no event when a window manager frames a window without moving
+    // it, hence the watch after the window is shown.
+    if (frame().isNull())
+        return;
+    m_window->removeEventFilter(this);
+    m_watch.stop();
+    fit();
+    deleteLater();
+}
+
 void FrameFitter::fit()
 {
-    const QSize frame = m_window->frameGeometry().size() - m_window->size();
+    const QMargins margins = frame();
     QRect outer = m_designed;
     if (const QScreen *screen = m_window->screen())
         outer = fitted(outer, screen->availableGeometry());
     // A window's place is its frame's.
     if (m_window->pos() != outer.topLeft())
         m_window->move(outer.topLeft());
-    const QSize inside = outer.size() - frame;
+    const QSize inside =
+        outer.size().shrunkBy(margins).expandedTo(QSize(1, 1)).boundedTo(outer.size());
     if (m_window->size() != inside)
         m_window->resize(inside);
 }

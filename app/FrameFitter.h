@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 
 class QWidget;
 
@@ -31,7 +34,12 @@ private:
     // Places the window so that its frame, as far as it is known, is the
     // designed one fitted onto its screen.
     void fit();
+    // fit() once, as soon as the window has a frame.
+    void fitOnceFramed();
+    QMargins frame() const;
 
     QWidget *m_window;
     QRect m_designed;
+    QTimer m_watch;
+    QElapsedTimer m_shown;
 };

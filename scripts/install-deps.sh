@@ -8,7 +8,7 @@ for arg in "$@"; do
     case "$arg" in
         --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file libx11-dev python3 imagemagick openbox
                            weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-                           acl attr fusefat dosfstools fuse3 git lintian adwaita-qt6) ;;
+                           acl attr fusefat dosfstools fuse3 git lintian adwaita-qt6 xclip) ;;
         --bench) packages+=(xvfb x11-utils valgrind libxcb-xtest0-dev tiled hyperfine) ;;
         *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
     esac
