@@ -13,6 +13,20 @@ namespace {
 constexpr int WatchMilliseconds = 3000;
 constexpr int WatchInterval = 20;
 
+// The frame rectangle moved, and cut where it is larger, so that it lies on
+// available; left as it is where it does already.
+QRect fitted(const QRect &frame, const QRect &available)
+{
+    if (available.isEmpty())
+        return frame;
+    const QSize size = frame.size().boundedTo(available.size());
+    const int left = std::clamp(frame.left(), available.left(),
+                                available.left() + available.width() - size.width());
+    const int top = std::clamp(frame.top(), available.top(),
+                               available.top() + available.height() - size.height());
+    return QRect(QPoint(left, top), size);
+}
+
 } // namespace
 
 FrameFitter::FrameFitter(QWidget *window)
@@ -28,25 +42,16 @@ FrameFitter::FrameFitter(QWidget *window)
     window->installEventFilter(this);
 }
 
-QRect FrameFitter::fitted(const QRect &frame, const QRect &available)
-{
-    if (available.isEmpty())
-        return frame;
-    const QSize size = frame.size().boundedTo(available.size());
-    const int left = std::clamp(frame.left(), available.left(),
-                                available.left() + available.width() - size.width());
-    const int top = std::clamp(frame.top(), available.top(),
-                               available.top() + available.height() - size.height());
-    return QRect(QPoint(left, top), size);
-}
-
 bool FrameFitter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Show:
-            // Before any window manager has framed it: on the screen with
-            // the frame known so far (none, where no window manager runs).
+            // The first time only, before any window manager has framed it:
+            // on the screen with the frame known so far (none, where no
+            // window manager runs).
+            if (m_shown.isValid())
+                break;
             fit();
             m_shown.start();
             m_watch.start();

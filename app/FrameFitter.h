@@ -23,10 +23,6 @@ public:
     // Takes window's present place and size as the designed frame.
     explicit FrameFitter(QWidget *window);
 
-    // The frame rectangle moved, and cut where it is larger, so that it lies
-    // on available; left as it is where it does already.
-    static QRect fitted(const QRect &frame, const QRect &available);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
