@@ -70,8 +70,9 @@ for ((i = 0; i < 100; i++)); do
     [[ $(caption) =~ $TILE_RE ]] && ((BASH_REMATCH[1] > 2)) && break
     sleep 0.05
 done
-[[ $(caption) =~ $TILE_RE ]] && ((BASH_REMATCH[1] > 2)) ||
+if ! [[ $(caption) =~ $TILE_RE ]] || ((BASH_REMATCH[1] <= 2)); then
     fail_test "Right held on the grid did not repeat: '$(caption)'"
+fi
 say "Right held: the cursor went to tile ${BASH_REMATCH[1]}"
 xdotool key ctrl+Home
 for ((i = 0; i < 100; i++)); do
@@ -89,7 +90,7 @@ save_and_compare "Return held through the box"
 focus "$MAIN"
 click_picker
 xdotool key Tab space
-PLACED+=(0=0x3A)
+PLACED+=("0=0x3A")
 save_and_compare "Space on the grid"
 
 say "--- a label pasted with a line end"
@@ -110,7 +111,7 @@ click_picker
 xdotool key ctrl+a ctrl+v
 # Tab to the grid, to tile 1, and Space: the goal, as the field shows.
 xdotool key Tab Right space
-PLACED+=(1=0x27)
+PLACED+=("1=0x27")
 save_and_compare "the pasted label"
 
 say "--- the wheel over the picker"
@@ -130,7 +131,7 @@ done
 [ "$(view)" != "$before" ] || fail_test "the wheel over the picker did not scroll the view"
 # Space then places the goal on tile 2: the entry and the focus stayed.
 xdotool key space
-PLACED+=(2=0x27)
+PLACED+=("2=0x27")
 save_and_compare "the wheel over the picker"
 
 close_window "$MAIN"

@@ -201,7 +201,7 @@ requests | grep -q '^set_parent(xdg_toplevel@[0-9]*)$' ||
     fail_test "the box has no parent window: $(requests | grep set_parent || echo 'no set_parent')"
 for ((i = 0; i < 100; i++)); do
     shot box
-    [ "$(digest box $BX $BY $BW $BH)" != "$(digest opened $BX $BY $BW $BH)" ] && break
+    [ "$(digest box "$BX" "$BY" "$BW" "$BH")" != "$(digest opened "$BX" "$BY" "$BW" "$BH")" ] && break
     sleep 0.05
 done
 read -r XX XY XW XH < <(window_box box)
