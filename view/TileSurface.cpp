@@ -273,7 +273,8 @@ void TileSurface::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Enter:
             // A key held down repeats: what comes after the first press was
             // meant for a dialog or a box that has gone, or is too much.
-            if (!event->isAutoRepeat()) {
+            if (!event->isAutoRepeat() &&
+                !(event->key() == m_releasedKey && event->timestamp() == m_releasedAt)) {
                 if (TileCell *cell = tileCell(m_cursor))
                     cell->click();
             }
@@ -294,6 +295,16 @@ void TileSurface::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     setTileCursor(target, event->modifiers());
+}
+
+void TileSurface::keyReleaseEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_releasedKey = key;
+        m_releasedAt = event->timestamp();
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void TileSurface::setTileCursor(int index, Qt::KeyboardModifiers modifiers)

@@ -63,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     // The cursor's tile, which the scroll area brings into view when Tab
@@ -102,4 +103,9 @@ private:
     TileCell *m_pressed = nullptr;
     int m_cursor = 0;
     CellDescriber m_describer;
+    // The last release of a key that places, with its time: X11 repeats a
+    // held key as a release and a press at one time, which Qt reports as a
+    // repeat only when it finds the press already queued.
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
 };

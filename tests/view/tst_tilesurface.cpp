@@ -78,6 +78,8 @@ private slots:
     void cursorKeys();
     void placeByKey_data();
     void placeByKey();
+    void heldKeyPlacesOnce_data();
+    void heldKeyPlacesOnce();
     void viewFollowsCursor();
     void focusFrame();
     void wheelOverPicker_data();
@@ -336,6 +338,63 @@ void TestTileSurface::placeByKey()
     QCOMPARE(m_form->Tiles[300]->picture().cacheKey(),
              m_form->TilePictures[0x3A]->image().cacheKey());
     QCOMPARE(m_form->windowTitle(), caption);
+}
+
+// A key held down after its first press went elsewhere (a box that it
+// closed) repeats as presses that place nothing: those Qt marks as repeats,
+// and those that X11 sends as a release and a press at one time, which Qt
+// marks only when it finds the press already queued. A press of its own, at
+// a time of its own, places.
+void TestTileSurface::heldKeyPlacesOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("markedAsRepeat");
+    QTest::addColumn<bool>("ownPress");
+    for (const auto &[name, key] : {std::pair<const char *, int>{"Space", Qt::Key_Space},
+                                    {"Return", Qt::Key_Return},
+                                    {"Enter", Qt::Key_Enter}}) {
+        QTest::addRow("%s, repeats marked", name) << key << true << false;
+        QTest::addRow("%s, repeats as X11 pairs them", name) << key << false << false;
+        QTest::addRow("%s, pressed again", name) << key << false << true;
+    }
+}
+
+void TestTileSurface::heldKeyPlacesOnce()
+{
+    QFETCH(int, key);
+    QFETCH(bool, markedAsRepeat);
+    QFETCH(bool, ownPress);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    surface->setTileCursor(300);
+    const QByteArray before = store();
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    auto send = [&](QEvent::Type type, bool repeat, quint64 time) {
+        QKeyEvent event(type, key, modifiers, text, repeat);
+        event.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(surface, &event);
+    };
+    // The release that follows the press which closed the box, then the
+    // repeats, 40 ms apart, then the real release.
+    quint64 time = 1000;
+    for (int i = 0; i < 4; ++i) {
+        time += 40;
+        send(QEvent::KeyRelease, markedAsRepeat, time);
+        if (ownPress)
+            time += 90;
+        send(QEvent::KeyPress, markedAsRepeat, time);
+    }
+    send(QEvent::KeyRelease, false, time + 60);
+    QByteArray expected = before;
+    if (ownPress)
+        expected[300] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
 }
 
 void TestTileSurface::viewFollowsCursor()
