@@ -4,18 +4,33 @@
 #include "ApplicationTitle.h"
 #include "Exception.h"
 #include "ScreenCentrer.h"
+#include "Unit1.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace {
 
+// The main window while it is shown, under a Wayland compositor: there a
+// window cannot place itself, and a box without a parent window goes where
+// the compositor puts it, which may be anywhere, also behind the window.
+QWidget *waylandParent()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    QWidget *window = Form1;
+    return window && window->isVisible() ? window : nullptr;
+}
+
 void showBox(QMessageBox::Icon icon, const QString &text, const char *objectName)
 {
-    // No parent: the box stands over the whole application and opens in the
-    // middle of the screen, not over the window.
-    QMessageBox box(icon, QLatin1String(ApplicationTitle), text, QMessageBox::Ok);
-    new ScreenCentrer(&box);
+    // No parent elsewhere: the box stands over the whole application and
+    // opens in the middle of the screen, not over the window. On Wayland it
+    // is attached to the window, and the compositor places it over that.
+    QWidget *parent = waylandParent();
+    QMessageBox box(icon, QLatin1String(ApplicationTitle), text, QMessageBox::Ok, parent);
+    if (!parent)
+        new ScreenCentrer(&box);
     box.setObjectName(QLatin1String(objectName));
     box.setTextFormat(Qt::PlainText);
     box.exec();

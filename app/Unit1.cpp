@@ -61,7 +61,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     ComboBox1->setCurrentIndex(0);
     ComboBox2->setCurrentIndex(-1);
     ComboBox2->setEditText(QStringLiteral("0 - Empty Tile"));
-    new PickerSelectionKeeper(ComboBox1);
+    new PickerSelectionKeeper(ComboBox1, ComboBox2);
     // The labels are wider than the picker: show their beginning, where the
     // code stands, rather than their end.
     ComboBox1->lineEdit()->home(false);
@@ -74,13 +74,22 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     // Screen readers and the keyboard: the picker gets a name of its own,
     // the hidden lookup list, which changes on every hover, is kept from
     // them, and Tab leads from the picker to the grid. A click on the grid
-    // still takes the focus to the scroll area, out of the picker, but the
-    // scroll area is no longer where the focus starts or Tab goes.
+    // still takes the focus to the view, out of the picker, but the view is
+    // not where the focus starts or Tab goes; a click on a scroll bar, which
+    // lies beside the view, leaves the focus where it was. The wheel over the
+    // picker scrolls the view (the surface sees to it) without taking the
+    // focus.
     ComboBox1->setAccessibleName(QStringLiteral("Object"));
     PickerAccessible::install(ComboBox1);
     Surface->setAccessibleName(QStringLiteral("Tiles"));
     HideFromScreenReaders(ComboBox2);
-    ClientArea->setFocusPolicy(Qt::ClickFocus);
+    // The view takes the click's focus itself: as the scroll area's focus
+    // proxy it would hand it to the scroll area, whose scroll bars would
+    // then take it too.
+    ClientArea->viewport()->setFocusProxy(nullptr);
+    ClientArea->setFocusPolicy(Qt::NoFocus);
+    ClientArea->viewport()->setFocusPolicy(Qt::ClickFocus);
+    ComboBox1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(ComboBox1, Surface);
     Surface->setCellDescriber([this](const TileCell *cell) { return TileName(cell); });
 
@@ -178,6 +187,9 @@ void TForm1::Exit1Click(QObject *)
 void TForm1::TileClick(TileCell *Sender)
 {
     const qint16 index = Sender->HelpContext();
+    // A click, a key on the grid and a screen reader's press all place what
+    // the field names, even when it still has the focus.
+    ResolvePickerText(ComboBox1, ComboBox2);
     // No selection (-1) would give 0xFF; the picker always keeps one.
     const auto code = static_cast<std::uint8_t>(PickerIndex(ComboBox1));
     Layout[index] = code;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+
 int PickerIndex(const QComboBox *picker)
 {
     return picker->currentIndex();
@@ -23,6 +25,38 @@ QString LookupLabel(QComboBox *lookup, int code)
     if (position < 0 && !lookup->currentText().isEmpty())
         lookup->setEditText(QString());
     return lookup->currentText();
+}
+
+int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text)
+{
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    const int count = picker->count();
+    for (int i = 0; i < count; ++i) {
+        if (picker->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    for (int i = 0; lookup && i < std::min(count, lookup->count()); ++i) {
+        if (lookup->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    int completed = -1;
+    for (int i = 0; i < count; ++i) {
+        if (picker->itemText(i).startsWith(wanted, Qt::CaseInsensitive)) {
+            if (completed >= 0)
+                return -1;
+            completed = i;
+        }
+    }
+    return completed;
+}
+
+void ResolvePickerText(QComboBox *picker, const QComboBox *lookup)
+{
+    const int named = EntryNamedBy(picker, lookup, picker->currentText());
+    if (named >= 0 && named != picker->currentIndex())
+        picker->setCurrentIndex(named);
 }
 
 void ShowPickedLabel(QComboBox *picker)
@@ -54,27 +88,35 @@ QString LookupEntryLabel(const QComboBox *lookup, int code)
     return code >= 0 && code < lookup->count() ? lookup->itemText(code) : QString();
 }
 
-PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker) : QObject(picker), m_picker(picker)
+PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker, const QComboBox *lookup)
+    : QObject(picker), m_picker(picker), m_lookup(lookup)
 {
-    if (QLineEdit *edit = picker->lineEdit())
+    if (QLineEdit *edit = picker->lineEdit()) {
         connect(edit, &QLineEdit::textEdited, this, &PickerSelectionKeeper::textEdited);
+        connect(edit, &QLineEdit::returnPressed, this, [this] { resolveLater(false); });
+    }
     picker->installEventFilter(this);
 }
 
 bool PickerSelectionKeeper::eventFilter(QObject *watched, QEvent *event)
 {
-    // After the picker's own handling of the focus out, which may still
-    // choose the entry that its completion shows.
-    if (watched == m_picker && event->type() == QEvent::FocusOut) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_picker->hasFocus())
-                    ShowPickedLabel(m_picker);
-            },
-            Qt::QueuedConnection);
-    }
+    if (watched == m_picker && event->type() == QEvent::FocusOut)
+        resolveLater(true);
     return QObject::eventFilter(watched, event);
+}
+
+void PickerSelectionKeeper::resolveLater(bool focusGone)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, focusGone] {
+            // The focus back in the field: the user goes on typing there.
+            if (focusGone && m_picker->hasFocus())
+                return;
+            ResolvePickerText(m_picker, m_lookup);
+            ShowPickedLabel(m_picker);
+        },
+        Qt::QueuedConnection);
 }
 
 void PickerSelectionKeeper::textEdited(const QString &text)

@@ -19,6 +19,18 @@ QString LookupLabel(QComboBox *lookup, int code);
 // asking for a tile's name.
 QString LookupEntryLabel(const QComboBox *lookup, int code);
 
+// The entry (0 to 77) that text names, -1 for none. Case and the blanks and
+// line ends around it do not count. It names an entry when it is the entry's
+// label, or the caption's label of that code from the lookup list (as "4A -
+// Glass (4 hits)" for the entry "4A - Ghost -> Solid"), or else when it is
+// the beginning of one label alone, as the field completes it.
+int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text);
+
+// Selects the entry that the picker's field names; text that names none
+// leaves the entry last selected. Every way of placing does this first, so
+// that a click, a key and a screen reader's press place the same object.
+void ResolvePickerText(QComboBox *picker, const QComboBox *lookup);
+
 // Shows in the picker's field the label of its selected entry, the object a
 // click places: text typed into the field goes, and the label is shown from
 // its beginning, where the code stands. A field that shows the label already
@@ -33,22 +45,28 @@ void FitDropDownToLabels(QComboBox *picker);
 // selects it. Any other text leaves the entry last selected (Qt's editable
 // combo box never drops its selection for typed text), so that what a click
 // places is always one of the named objects. When the picker loses the focus
-// its field shows that entry's label again, so that it never shows one thing
-// while a click places another.
+// or Return ends the typing, the field's text is resolved as a placement
+// resolves it and the field shows that entry's label again, so that it never
+// shows one thing while a click places another.
 class PickerSelectionKeeper : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PickerSelectionKeeper(QComboBox *picker);
+    PickerSelectionKeeper(QComboBox *picker, const QComboBox *lookup);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void textEdited(const QString &text);
+    // Resolves the field's text and shows the entry's label, after the
+    // picker's own handling of the event, which may still choose the entry
+    // that its completion shows.
+    void resolveLater(bool focusGone);
 
     QComboBox *m_picker;
+    const QComboBox *m_lookup;
 };
 
 // Gives every row of a drop-down list one fixed height.

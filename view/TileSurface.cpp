@@ -6,11 +6,13 @@
 #include "TileTableAccessible.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -81,7 +83,40 @@ bool TileSurface::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish)
         updateExtent();
+    // The wheel over a widget on the surface, or over its parts (the
+    // picker's field takes the wheel before the picker sees it), is watched
+    // from the time the widget is made ready to be shown.
+    if (event->type() == QEvent::ChildPolished) {
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType()) {
+            child->installEventFilter(this);
+            const auto parts = child->findChildren<QWidget *>();
+            for (QWidget *part : parts)
+                part->installEventFilter(this);
+        }
+    }
     return QWidget::event(event);
+}
+
+bool TileSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    // The wheel over a widget on the surface goes to the view that scrolls
+    // the surface, with the pointer where it is over the view; the widget
+    // neither takes it nor the focus. A list that a widget opens is a window
+    // of its own and keeps its wheel.
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() && parentWidget()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->window() == window() && isAncestorOf(widget)) {
+            const auto *wheel = static_cast<QWheelEvent *>(event);
+            QWidget *view = parentWidget();
+            const QPointF pos = view->mapFromGlobal(wheel->globalPosition());
+            QWheelEvent copy(pos, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                             wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                             wheel->inverted(), wheel->source(), wheel->pointingDevice());
+            QCoreApplication::sendEvent(view, &copy);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TileSurface::paintEvent(QPaintEvent *event)
@@ -195,47 +230,82 @@ QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
 void TileSurface::keyPressEvent(QKeyEvent *event)
 {
     using namespace TileGeometry;
-    const int row = m_cursor / Columns, column = m_cursor % Columns;
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    int target = -1;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        target = m_cursor - (column > 0 ? 1 : 0);
-        break;
-    case Qt::Key_Right:
-        target = m_cursor + (column < Columns - 1 ? 1 : 0);
-        break;
-    case Qt::Key_Up:
-        target = row > 0 ? m_cursor - Columns : m_cursor;
-        break;
-    case Qt::Key_Down:
-        target = row < Rows - 1 ? m_cursor + Columns : m_cursor;
-        break;
-    case Qt::Key_Home:
-        target = control ? 0 : row * Columns;
-        break;
-    case Qt::Key_End:
-        target = control ? Columns * Rows - 1 : row * Columns + Columns - 1;
-        break;
-    case Qt::Key_PageUp:
-        target = std::max(0, row - rowsInView()) * Columns + column;
-        break;
-    case Qt::Key_PageDown:
-        target = std::min(Rows - 1, row + rowsInView()) * Columns + column;
-        break;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (TileCell *cell = tileCell(m_cursor))
-            cell->click();
-        event->accept();
+    // Keys that the picker, its list or any other child leaves alone travel
+    // up to the surface: they are not the grid's. Nor is any combination
+    // that the grid does not name, so the surface's parents and the window's
+    // shortcuts get them untouched.
+    if (!hasFocus()) {
+        event->ignore();
         return;
-    default:
+    }
+    // The keypad's Enter, and the keypad's arrows without Num Lock, carry the
+    // keypad's flag; it is no modifier that the user holds.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int row = m_cursor / Columns, column = m_cursor % Columns;
+    int target = -1;
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            target = m_cursor - (column > 0 ? 1 : 0);
+            break;
+        case Qt::Key_Right:
+            target = m_cursor + (column < Columns - 1 ? 1 : 0);
+            break;
+        case Qt::Key_Up:
+            target = row > 0 ? m_cursor - Columns : m_cursor;
+            break;
+        case Qt::Key_Down:
+            target = row < Rows - 1 ? m_cursor + Columns : m_cursor;
+            break;
+        case Qt::Key_Home:
+            target = row * Columns;
+            break;
+        case Qt::Key_End:
+            target = row * Columns + Columns - 1;
+            break;
+        case Qt::Key_PageUp:
+            target = std::max(0, row - rowsInView()) * Columns + column;
+            break;
+        case Qt::Key_PageDown:
+            target = std::min(Rows - 1, row + rowsInView()) * Columns + column;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A key held down repeats: what comes after the first press was
+            // meant for a dialog or a box that has gone, or is too much.
+            if (!event->isAutoRepeat() &&
+                !(event->key() == m_releasedKey && event->timestamp() == m_releasedAt)) {
+                if (TileCell *cell = tileCell(m_cursor))
+                    cell->click();
+            }
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    } else if (modifiers == Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Home)
+            target = 0;
+        else if (event->key() == Qt::Key_End)
+            target = Columns * Rows - 1;
+    }
+    if (target < 0) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
     setTileCursor(target, event->modifiers());
+}
+
+void TileSurface::keyReleaseEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_releasedKey = key;
+        m_releasedAt = event->timestamp();
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void TileSurface::setTileCursor(int index, Qt::KeyboardModifiers modifiers)

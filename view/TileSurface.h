@@ -19,7 +19,12 @@ class TileCell;
 // Home, End, Page Up and Page Down move the cursor (with Ctrl, Home and End go
 // to the corners), and Space or Return clicks the cursor's cell. A move of
 // the cursor is a pointer move over its cell for the cell's handler. A click
-// of the mouse neither moves the cursor nor takes the focus.
+// of the mouse neither moves the cursor nor takes the focus. Only keys that
+// the surface gets while it has the focus itself are the grid's, and of them
+// only those named here; a held Space or Return places once.
+//
+// The wheel over a widget on the surface (the picker) scrolls the view, as
+// it does over the tiles, and leaves the widget alone.
 //
 // For screen readers the surface is a table of the grid's tiles, each cell
 // named by the describer and pressed as a click presses it.
@@ -53,11 +58,13 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     // The cursor's tile, which the scroll area brings into view when Tab
@@ -97,4 +104,9 @@ private:
     TileCell *m_pressed = nullptr;
     int m_cursor = 0;
     CellDescriber m_describer;
+    // The last release of a key that places, with its time: X11 repeats a
+    // held key as a release and a press at one time, which Qt reports as a
+    // repeat only when it finds the press already queued.
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
 };

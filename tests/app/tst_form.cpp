@@ -37,6 +37,9 @@ using namespace WindowTest;
 
 namespace {
 
+// The frame that the copy of windowOnScreen expects, as "x,y,w,h".
+const char FrameVariable[] = "Q9_EXPECTED_FRAME";
+
 // The names that the dialog lists in its folder, sorted.
 QStringList listedNames(QFileDialog *dialog)
 {
@@ -308,6 +311,71 @@ private slots:
         QCOMPARE(form->pos(), QPoint(99, 196));
         QTRY_COMPARE(form->frameGeometry(), QRect(99, 196, 870, 500));
         QVERIFY(form->size().width() < 870 && form->size().height() < 500);
+    }
+
+    void windowOnScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QRect>("frame"); // in Qt's logical pixels
+        QTest::newRow("1280 x 1024 at scale 1: where designed")
+            << QSize(1280, 1024) << "1" << QRect(99, 196, 870, 500);
+        // 960 x 600 logical pixels: moved up and left onto the screen.
+        QTest::newRow("1920 x 1200 at scale 2: moved")
+            << QSize(1920, 1200) << "2" << QRect(90, 100, 870, 500);
+        QTest::newRow("800 x 600 at scale 1: moved and narrowed")
+            << QSize(800, 600) << "1" << QRect(0, 100, 800, 500);
+        QTest::newRow("640 x 480 at scale 1: moved and shrunk")
+            << QSize(640, 480) << "1" << QRect(0, 0, 640, 480);
+    }
+
+    // The frame lies on the screen, at the designed place and size where
+    // they fit; on a screen of that size in a copy of this program.
+    void windowOnScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, scale);
+        QFETCH(QRect, frame);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("screen.json"));
+        QVERIFY(writeFile(config, QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, "
+                                                 "\"y\": 0, \"width\": %1, \"height\": %2, "
+                                                 "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                                                 "\"dpr\": 1}]}")
+                                      .arg(screen.width())
+                                      .arg(screen.height())
+                                      .toUtf8()));
+        const ChildRun child = runChild(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("childWindowOnScreen")},
+            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config},
+             {QStringLiteral("QT_SCALE_FACTOR"), scale},
+             {QLatin1String(FrameVariable), QStringLiteral("%1,%2,%3,%4")
+                                                .arg(frame.x())
+                                                .arg(frame.y())
+                                                .arg(frame.width())
+                                                .arg(frame.height())}});
+        QCOMPARE(childFailure(child, "TestForm", "childWindowOnScreen"), QString());
+    }
+
+    // The half of windowOnScreen that runs on the screen of the row.
+    void childWindowOnScreen()
+    {
+        const QStringList expected = qEnvironmentVariable(FrameVariable).split(u',');
+        if (expected.size() != 4)
+            QSKIP("checks the copy that windowOnScreen runs on a screen of its own");
+        const QRect frame(expected[0].toInt(), expected[1].toInt(), expected[2].toInt(),
+                          expected[3].toInt());
+        QTemporaryDir dir;
+        auto form = createForm(dir.filePath(QStringLiteral("new")));
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_COMPARE(form->frameGeometry(), frame);
+        QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
+        // The grid's rest is a scroll away.
+        QTRY_VERIFY(form->ClientArea->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(form->ClientArea->verticalScrollBar()->isVisible());
     }
 
     void menuDesign()

@@ -3,6 +3,7 @@
 
     a11y.py tree                      prints the accessible tree down to the table
     a11y.py check LAYOUT_PID ...      see main()
+    a11y.py press TILE NAME           presses the cell; it must then be called NAME
 
 Run by a11y.sh inside a D-Bus session of its own, with the program started
 with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
@@ -81,6 +82,25 @@ def main():
             elif node.getRole() == pyatspi.ROLE_LIST:
                 extra = f" ({node.childCount} entries)"
             print("  " * depth + describe(node) + extra)
+        return
+
+    if command == "press":
+        tile, after = int(sys.argv[2]), sys.argv[3]
+        tables = [n for _, n in nodes if n.getRole() == pyatspi.ROLE_TABLE]
+        if len(tables) != 1:
+            fail(f"{len(tables)} tables in the tree")
+        cell = tables[0].queryTable().getAccessibleAt(tile // 64, tile % 64)
+        if cell is None:
+            fail(f"no cell at row {tile // 64}, column {tile % 64}")
+        action = cell.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("press") if "press" in names else names.index("Press"))
+        deadline = time.time() + 5
+        while time.time() < deadline and cell.name != after:
+            pump(0.1)
+        if cell.name != after:
+            fail(f"after its press, tile {tile} is named '{cell.name}', expected '{after}'")
+        print(f"a11y.py: pressed tile {tile}: now '{cell.name}'")
         return
 
     # check TILE NAME_BEFORE NAME_AFTER HOVER_POINTS...: the table, the

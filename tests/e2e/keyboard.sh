@@ -5,7 +5,8 @@
 # moved with the arrows, Home, End, Ctrl+Home, Ctrl+End and Page Up/Down,
 # each move naming the cursor's tile in the caption, Space and Return placing
 # the ring, the view following the cursor with its focus frame, Ctrl+S, and
-# the bytes compared. The pointer is only parked off the window at the start.
+# the bytes compared. The pointer is only parked off the window at the start,
+# and clicks the scroll bar once, which leaves the keyboard on the grid.
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
@@ -50,6 +51,15 @@ frame_pixels() {
 # Left of the picker, where tile 0's frame has its left side; and the view's
 # bottom-right corner above the scroll bars, where tile 4095's is.
 top_left() { frame_pixels "$1" 0 0 7 80; }
+# cursor_digest: a digest of the window's pixels inside the box of the focus
+# frame's colour, the cursor's tile.
+cursor_digest() {
+    local box
+    import -window "$MAIN" "$WORK/cursor.png"
+    box=$(convert "$WORK/cursor.png" -fill black +opaque "$FRAME_COLOUR" -fill white \
+        -opaque "$FRAME_COLOUR" -trim -format '%wx%h%X%Y' info:)
+    convert "$WORK/cursor.png" -crop "$box" +repage rgb:- | md5sum | cut -d' ' -f1
+}
 bottom_right() { frame_pixels "$1" $((WW - 60)) $((WH - 60)) 44 44; }
 
 [ "$(top_left unfocused)" = 0 ] || fail_test "a focus frame before the grid has the focus"
@@ -57,11 +67,15 @@ bottom_right() { frame_pixels "$1" $((WW - 60)) $((WH - 60)) 44 44; }
 xdotool key ctrl+a
 xdotool type --delay 15 "3A - Ring"
 xdotool key Tab
-sleep 0.3
-# The focus alone names nothing, and shows the frame on tile 0.
-[ "$(caption)" = "$START_CAPTION" ] || fail_test "Tab to the grid changed the caption to '$(caption)'"
-seen=$(top_left focused)
+# The known effect of Tab: the frame shows on tile 0. The focus alone names
+# nothing.
+for ((i = 0; i < 100; i++)); do
+    seen=$(top_left focused)
+    ((seen > 0)) && break
+    sleep 0.05
+done
 ((seen > 0)) || fail_test "no focus frame on tile 0 once the grid has the focus"
+[ "$(caption)" = "$START_CAPTION" ] || fail_test "Tab to the grid changed the caption to '$(caption)'"
 say "focus frame on tile 0: $seen pixels"
 
 keys 1 Right
@@ -69,9 +83,15 @@ keys 3 Right Right
 keys 131 Down Down
 keys 130 Left
 # Space places the ring; like a click it leaves the caption as it was.
+# Its known effect: the ring shows inside the frame.
 before=$(caption)
+tile=$(cursor_digest)
 xdotool key space
-sleep 0.3
+for ((i = 0; i < 100; i++)); do
+    [ "$(cursor_digest)" != "$tile" ] && break
+    sleep 0.05
+done
+[ "$(cursor_digest)" != "$tile" ] || fail_test "Space placed nothing in the frame"
 [ "$(caption)" = "$before" ] || fail_test "Space changed the caption to '$(caption)'"
 keys 191 End
 xdotool key Return
@@ -111,14 +131,34 @@ keys 0 Page_Up
 keys 0 Page_Up
 keys 64 Down
 
+# A click on the vertical scroll bar's down arrow scrolls the view by a
+# step (its known effect: the window shows another picture) and leaves the
+# keyboard on the grid: the frame of tile 64 still shows, and Space places.
+view() { import -window "$MAIN" rgb:- | md5sum; }
+before=$(view)
+xdotool mousemove $((WX + WW - 7)) $((WY + WH - 16 - 7)) click 1
+for ((i = 0; i < 100; i++)); do
+    [ "$(view)" != "$before" ] && break
+    sleep 0.05
+done
+[ "$(view)" != "$before" ] || fail_test "the click on the scroll bar's arrow did not scroll"
+xdotool mousemove 0 0
+seen=$(top_left after-scroll-bar)
+((seen > 0)) || fail_test "the focus frame went with a click on the scroll bar"
+say "focus frame after a click on the scroll bar: $seen pixels (screenshot after-scroll-bar.png)"
+xdotool key space
+
 # Tab leaves the grid: the frame goes.
 xdotool key Tab
-sleep 0.3
+for ((i = 0; i < 100; i++)); do
+    [ "$(top_left unfocused-again)" = 0 ] && break
+    sleep 0.05
+done
 [ "$(top_left unfocused-again)" = 0 ] || fail_test "the focus frame stays after Tab left the grid"
 
 xdotool key ctrl+s
 confirm_box
-expect_layout "$FILES/keys.bin" "$WORK/keys.bin" 130=0x3A 191=0x3A 4095=0x3A
+expect_layout "$FILES/keys.bin" "$WORK/keys.bin" 64=0x3A 130=0x3A 191=0x3A 4095=0x3A
 close_window "$MAIN"
 expect_exit 0
 say "passed"

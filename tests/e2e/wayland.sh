@@ -168,11 +168,17 @@ for ((i = 0; i < 100; i++)); do
 done
 [[ $(last_title) =~ $TILE_RE ]] || fail_test "the pointer at $PX,$PY named no tile: title '$(last_title)'"
 FIRST=${BASH_REMATCH[1]}
-# The title bar: the top rows of the window, where Qt draws the caption.
-sleep 0.3
-shot before
+# The title bar: the top rows of the window, where Qt draws the caption;
+# drawn with the first tile's name once two shots in a row agree.
 BAR="$BX $BY $BW 24"
-before=$(digest before $BAR)
+before=
+for ((i = 0; i < 100; i++)); do
+    shot before
+    now=$(digest before $BAR)
+    [ "$now" = "$before" ] && break
+    before=$now
+    sleep 0.05
+done
 xdotool mousemove $((PX + TILE)) $((PY + TILE))
 expected="$(title_request "${HOVER_PREFIX}$((FIRST + 65)), which is object n${ORDINAL} 0(0 - Empty Tile)")"
 wait_request "$expected" 10
@@ -191,6 +197,18 @@ focused=$(focus_count)
 xdotool key ctrl+s
 wait_request "$(title_request "$APP_TITLE")"
 expect_layout "$FILES/wayland.bin" <(head -c 4096 /dev/zero)
+# The box is attached to the main window, so that weston shows it over it.
+requests | grep -q '^set_parent(xdg_toplevel@[0-9]*)$' ||
+    fail_test "the box has no parent window: $(requests | grep set_parent || echo 'no set_parent')"
+for ((i = 0; i < 100; i++)); do
+    shot box
+    [ "$(digest box "$BX" "$BY" "$BW" "$BH")" != "$(digest opened "$BX" "$BY" "$BW" "$BH")" ] && break
+    sleep 0.05
+done
+read -r XX XY XW XH < <(window_box box)
+[ "$XX $XY $XW $XH" = "$BX $BY $BW $BH" ] ||
+    fail_test "the box does not lie over the window: what is not backdrop spans ${XW}x$XH at $XX,$XY, the window ${BW}x$BH at $BX,$BY (screenshot box.png)"
+say "the box lies over the window (screenshot box.png)"
 # The box has the focus: Return closes it, and the window goes on.
 wait_focus "$focused"
 xdotool key Return

@@ -15,12 +15,15 @@
 #include <WindowTest.h>
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTransform>
 #include <QtMath>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 #include <memory>
@@ -76,8 +79,16 @@ private slots:
     void cursorKeys();
     void placeByKey_data();
     void placeByKey();
+    void heldKeyPlacesOnce_data();
+    void heldKeyPlacesOnce();
     void viewFollowsCursor();
     void focusFrame();
+    void wheelOverPicker_data();
+    void wheelOverPicker();
+    void scrollBarClickKeepsFocus_data();
+    void scrollBarClickKeepsFocus();
+    void oneRuleForEveryPlacement_data();
+    void oneRuleForEveryPlacement();
 
     void accessibleTable();
     void cellNamesSayWhatCaptionSays();
@@ -330,6 +341,63 @@ void TestTileSurface::placeByKey()
     QCOMPARE(m_form->windowTitle(), caption);
 }
 
+// A key held down after its first press went elsewhere (a box that it
+// closed) repeats as presses that place nothing: those Qt marks as repeats,
+// and those that X11 sends as a release and a press at one time, which Qt
+// marks only when it finds the press already queued. A press of its own, at
+// a time of its own, places.
+void TestTileSurface::heldKeyPlacesOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("markedAsRepeat");
+    QTest::addColumn<bool>("ownPress");
+    for (const auto &[name, key] : {std::pair<const char *, int>{"Space", Qt::Key_Space},
+                                    {"Return", Qt::Key_Return},
+                                    {"Enter", Qt::Key_Enter}}) {
+        QTest::addRow("%s, repeats marked", name) << key << true << false;
+        QTest::addRow("%s, repeats as X11 pairs them", name) << key << false << false;
+        QTest::addRow("%s, pressed again", name) << key << false << true;
+    }
+}
+
+void TestTileSurface::heldKeyPlacesOnce()
+{
+    QFETCH(int, key);
+    QFETCH(bool, markedAsRepeat);
+    QFETCH(bool, ownPress);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    surface->setTileCursor(300);
+    const QByteArray before = store();
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    auto send = [&](QEvent::Type type, bool repeat, quint64 time) {
+        QKeyEvent event(type, key, modifiers, text, repeat);
+        event.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(surface, &event);
+    };
+    // The release that follows the press which closed the box, then the
+    // repeats, 40 ms apart, then the real release.
+    quint64 time = 1000;
+    for (int i = 0; i < 4; ++i) {
+        time += 40;
+        send(QEvent::KeyRelease, markedAsRepeat, time);
+        if (ownPress)
+            time += 90;
+        send(QEvent::KeyPress, markedAsRepeat, time);
+    }
+    send(QEvent::KeyRelease, false, time + 60);
+    QByteArray expected = before;
+    if (ownPress)
+        expected[300] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
+}
+
 void TestTileSurface::viewFollowsCursor()
 {
     QVERIFY(openWindow());
@@ -377,6 +445,205 @@ void TestTileSurface::focusFrame()
     // its own focus).
     const QRect around = tileRect(tile).adjusted(-1, -1, 1, 1);
     QCOMPARE(surface->grab().toImage().copy(around), unfocused.copy(around));
+}
+
+// The wheel over the picker scrolls the view as over the tiles: the entry,
+// the field and the focus stay, and the next Space on the grid places what
+// it placed before.
+void TestTileSurface::wheelOverPicker_data()
+{
+    QTest::addColumn<bool>("gridFocused");
+    QTest::newRow("grid has the focus") << true;
+    QTest::newRow("picker has the focus") << false;
+}
+
+void TestTileSurface::wheelOverPicker()
+{
+    QFETCH(bool, gridFocused);
+    QVERIFY(openWindow());
+    QComboBox *picker = m_form->ComboBox1;
+    TileSurface *surface = m_form->Surface;
+    picker->setCurrentIndex(0x3A);
+    if (gridFocused) {
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(surface->hasFocus());
+    } else {
+        QTRY_VERIFY(picker->hasFocus());
+    }
+    QWidget *const focused = QApplication::focusWidget();
+    QScrollBar *bar = m_form->ClientArea->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    const QByteArray before = store();
+
+    // Where the window system delivers it: to the widget under the pointer,
+    // the picker's field.
+    const QPoint inField = picker->rect().center() - QPoint(20, 0);
+    QWidget *under = m_form->childAt(picker->mapTo(m_form, inField));
+    QVERIFY(under);
+    QCOMPARE(under, picker->lineEdit());
+    QWheelEvent wheel(under->mapFrom(picker, inField), picker->mapToGlobal(inField), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(under, &wheel);
+
+    QVERIFY2(bar->value() > 0, "the view did not scroll");
+    QCOMPARE(picker->currentIndex(), 0x3A);
+    QCOMPARE(picker->currentText(), QStringLiteral("3A - Ring"));
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QCOMPARE(difference(store(), before), QByteArray());
+    if (gridFocused) {
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_Space);
+        QByteArray expected = before;
+        expected[0] = char(0x3A);
+        QCOMPARE(difference(store(), expected), QByteArray());
+        QCOMPARE(picker->currentText(), QStringLiteral("3A - Ring"));
+    }
+}
+
+// A click on a scroll bar scrolls and leaves the keyboard where it was: the
+// grid keeps its frame and its keys.
+void TestTileSurface::scrollBarClickKeepsFocus_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("gridFocused");
+    QTest::newRow("vertical bar, grid") << true << true;
+    QTest::newRow("horizontal bar, grid") << false << true;
+    QTest::newRow("vertical bar, picker") << true << false;
+    QTest::newRow("horizontal bar, picker") << false << false;
+}
+
+void TestTileSurface::scrollBarClickKeepsFocus()
+{
+    QFETCH(bool, vertical);
+    QFETCH(bool, gridFocused);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    if (gridFocused) {
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(surface->hasFocus());
+        // A tile in view after the scroll too.
+        surface->setTileCursor(12 * Columns + 12);
+    }
+    QWidget *const focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QScrollBar *bar = vertical ? m_form->ClientArea->verticalScrollBar()
+                               : m_form->ClientArea->horizontalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    // Near the bar's far end: a page on.
+    const QPoint farEnd = vertical ? QPoint(bar->width() / 2, bar->height() - 30)
+                                   : QPoint(bar->width() - 30, bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, farEnd);
+    QTRY_VERIFY(bar->value() > 0);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    if (!gridFocused)
+        return;
+    // The frame still shows, and Space still places on the cursor's tile.
+    const int tile = surface->tileCursor();
+    const QImage shown = surface->grab(tileRect(tile)).toImage();
+    QCOMPARE(shown.pixelColor(0, 12), surface->palette().color(QPalette::Highlight));
+    const QByteArray before = store();
+    QTest::keyClick(m_form->windowHandle(), Qt::Key_Space);
+    QByteArray expected = before;
+    expected[tile] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
+}
+
+enum class Entered { Typed, Pasted };
+enum class Placing { Click, Space, Return, Press };
+Q_DECLARE_METATYPE(Entered)
+Q_DECLARE_METATYPE(Placing)
+
+// Whatever way a tile is placed, the field's text names the same entry, and
+// the field then shows that entry's label.
+void TestTileSurface::oneRuleForEveryPlacement_data()
+{
+    QTest::addColumn<Entered>("entered");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<Placing>("placing");
+    struct Row
+    {
+        const char *name;
+        Entered entered;
+        const char *text;
+        int code;
+    };
+    // The picker starts on 5 - Wall (B/G).
+    const Row rows[] = {
+        {"typed 3A, which the field completes", Entered::Typed, "3A", 0x3A},
+        {"typed 27, which the field completes", Entered::Typed, "27", 0x27},
+        {"typed in other letter case", Entered::Typed, "3a - ring", 0x3A},
+        {"typed, the caption's label of 4A", Entered::Typed, "4A - Glass (4 hits)", 0x4A},
+        {"typed text that names nothing", Entered::Typed, "zzz", 0x05},
+        {"pasted with a line end", Entered::Pasted, "3A - Ring\n", 0x3A},
+        {"pasted with a leading blank", Entered::Pasted, " 3A - Ring", 0x3A},
+        {"pasted, a beginning of one label alone", Entered::Pasted, "2d - glass", 0x2D},
+        {"pasted, a beginning of many labels", Entered::Pasted, "3", 0x05},
+        {"pasted blanks", Entered::Pasted, "  ", 0x05},
+    };
+    const std::pair<const char *, Placing> ways[] = {{"click", Placing::Click},
+                                                     {"Space on the grid", Placing::Space},
+                                                     {"Return on the grid", Placing::Return},
+                                                     {"screen reader's press", Placing::Press}};
+    for (const Row &row : rows) {
+        for (const auto &[way, placing] : ways) {
+            QTest::addRow("%s, %s", row.name, way)
+                << row.entered << QString::fromLatin1(row.text) << row.code << placing;
+        }
+    }
+}
+
+void TestTileSurface::oneRuleForEveryPlacement()
+{
+    QFETCH(Entered, entered);
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(Placing, placing);
+    QVERIFY(openWindow());
+    QComboBox *picker = m_form->ComboBox1;
+    QLineEdit *edit = picker->lineEdit();
+    TileSurface *surface = m_form->Surface;
+    picker->setCurrentIndex(0x05);
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    if (entered == Entered::Typed) {
+        QTest::keyClicks(edit, text);
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), text);
+    }
+    const int tile = 9 * Columns + 20;
+    surface->setTileCursor(tile);
+    const QByteArray before = store();
+    switch (placing) {
+    case Placing::Click:
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, tileRect(tile).center());
+        break;
+    case Placing::Space:
+    case Placing::Return:
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(surface->hasFocus());
+        QTest::keyClick(m_form->windowHandle(),
+                        placing == Placing::Space ? Qt::Key_Space : Qt::Key_Return);
+        break;
+    case Placing::Press: {
+        QAccessibleInterface *cell =
+            QAccessible::queryAccessibleInterface(surface)->tableInterface()->cellAt(
+                tile / Columns, tile % Columns);
+        QVERIFY(cell && cell->actionInterface());
+        cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The press leaves the focus in the field.
+        QVERIFY(edit->hasFocus());
+        break;
+    }
+    }
+    QByteArray expected = before;
+    expected[tile] = char(code);
+    QCOMPARE(difference(store(), expected), QByteArray());
+    QCOMPARE(picker->currentIndex(), code);
+    QTRY_COMPARE(edit->text(), picker->itemText(code));
 }
 
 void TestTileSurface::accessibleTable()
