@@ -5,6 +5,7 @@
 
 #include <Application.h>
 #include <Bytes.h>
+#include <Children.h>
 #include <Files.h>
 #include <ModalDriver.h>
 #include <Picture.h>

@@ -6,7 +6,8 @@
 // as the window system delivers it. Only the tile that a documented grid key
 // aims at may change, and only the keys that move the cursor move it.
 
-#include <Fixtures.h>
+#include <Bytes.h>
+#include <Files.h>
 #include <Layout.h>
 #include <ModalDriver.h>
 #include <TileGeometry.h>
