@@ -200,12 +200,15 @@ expect_layout "$FILES/wayland.bin" <(head -c 4096 /dev/zero)
 # The box is attached to the main window, so that weston shows it over it.
 requests | grep -q '^set_parent(xdg_toplevel@[0-9]*)$' ||
     fail_test "the box has no parent window: $(requests | grep set_parent || echo 'no set_parent')"
+# Until the box is drawn over the window: weston may show the window a frame
+# without its title bar while the focus moves to the box.
 for ((i = 0; i < 100; i++)); do
     shot box
-    [ "$(digest box "$BX" "$BY" "$BW" "$BH")" != "$(digest opened "$BX" "$BY" "$BW" "$BH")" ] && break
+    read -r XX XY XW XH < <(window_box box)
+    [ "$(digest box "$BX" "$BY" "$BW" "$BH")" != "$(digest after "$BX" "$BY" "$BW" "$BH")" ] &&
+        [ "$XX $XY $XW $XH" = "$BX $BY $BW $BH" ] && break
     sleep 0.05
 done
-read -r XX XY XW XH < <(window_box box)
 [ "$XX $XY $XW $XH" = "$BX $BY $BW $BH" ] ||
     fail_test "the box does not lie over the window: what is not backdrop spans ${XW}x$XH at $XX,$XY, the window ${BW}x$BH at $BX,$BY (screenshot box.png)"
 say "the box lies over the window (screenshot box.png)"

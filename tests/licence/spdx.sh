@@ -14,12 +14,13 @@ LINE='SPDX-License-Identifier: MIT'
 LINE_RE='^(//|#|/\*|<!--|\.\\") SPDX-License-Identifier: MIT( \*/| -->)?$'
 
 # kind PATH: "source" for a file that must carry the line, "exempt" for one
-# that cannot or need not (pictures, documents, the licence itself: the
-# package's copyright file covers them all), "unknown" otherwise.
+# that cannot or need not (pictures, documents, JSON, which has no comments,
+# the licence itself: the package's copyright file covers them all),
+# "unknown" otherwise.
 kind() {
     local path=$1 name=${1##*/}
     case "$name" in
-        LICENSE | *.md | *.bmp | *.png | *.svg) echo exempt; return ;;
+        LICENSE | *.md | *.bmp | *.png | *.svg | *.json) echo exempt; return ;;
         CMakeLists.txt | .clang-format | .editorconfig | .gitignore | .gitattributes) echo source; return ;;
         *.cpp | *.h | *.c | *.in | *.cmake | *.sh | *.py | *.ui | *.qrc | *.xml | *.desktop | \
             *.1 | *.supp | *.lintian-overrides | *.js | *.txt | *.bash) echo source; return ;;
