@@ -81,7 +81,8 @@ cases=(
     'a script without extension, without it|run|#!/bin/sh\ntrue|missing run'
     'a document|notes.md|# Notes|ok'
     'a picture|p.png|PNG|ok'
-    'a file of a kind the check does not know|data.json|{}|unknown data.json'
+    'JSON, which has no comments|screen.json|{}|ok'
+    'a file of a kind the check does not know|data.csv|a,b|unknown data.csv'
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r _ path content _ <<<"$row"
