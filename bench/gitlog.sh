@@ -16,7 +16,7 @@ q9layout=$(realpath "$build_dir/bin/q9layout")
 
 work=$(mktemp -d /tmp/q9layout-gitlog.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# git's own settings only, and q9layout from the PATH as the README sets it up.
+# git's own settings only, and q9layout from the PATH as docs/q9layout.md sets it up.
 export HOME=$work/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_PAGER=cat LC_ALL=C
 # The cache is kept as notes, which git commits under this name.
 export GIT_AUTHOR_NAME=q9bench GIT_AUTHOR_EMAIL=q9bench@localhost

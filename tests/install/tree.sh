@@ -68,7 +68,7 @@ else
     fail_check "could not install into $work/broken"
 fi
 
-# The README's way to pictures of one's own: an install under the user's own
+# The way to pictures of one's own in docs/desktop.md: an install under the user's own
 # prefix, whose pictures are the user's to replace; a package's files are
 # never touched.
 own=$HOME/.local

@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Layouts in git, set up as the README says: git diff, git log -p and git show
+# Layouts in git, set up as docs/q9layout.md says: git diff, git log -p and git show
 # print a changed tile as one changed row of codes.
 # usage: git.sh path/to/q9layout
 set -uo pipefail
@@ -13,14 +13,14 @@ export GIT_AUTHOR_NAME=q9test GIT_AUTHOR_EMAIL=q9test@localhost
 export GIT_COMMITTER_NAME=q9test GIT_COMMITTER_EMAIL=q9test@localhost
 export GIT_PAGER=cat PAGER=cat LC_ALL=C
 mkdir -p "$HOME"
-# textconv runs "q9layout text" from the PATH, as the README sets it up.
+# textconv runs "q9layout text" from the PATH, as docs/q9layout.md sets it up.
 mkdir "$WORK/bin" && ln -s "$Q9LAYOUT" "$WORK/bin/q9layout"
 export PATH=$WORK/bin:$PATH
 repo=$WORK/repo
 git init -q "$repo" && cd "$repo" || exit 1
 git config user.name q9test && git config user.email q9test@localhost
 
-step "set up as in the README"
+step "set up as in docs/q9layout.md"
 echo '*.bin diff=q9layout' >.gitattributes
 git config diff.q9layout.textconv "q9layout text"
 head -c 4096 /dev/urandom >stage.bin
@@ -80,7 +80,7 @@ else
     fail_check "git log -p with cachetextconv differs, or $notes texts kept (expected 2)"
 fi
 
-step "the difftool of the README opens the picture of the change"
+step "the difftool of docs/q9layout.md opens the picture of the change"
 # xdg-open here keeps what it was asked to open.
 cat >"$WORK/bin/xdg-open" <<OPEN
 #!/bin/sh
