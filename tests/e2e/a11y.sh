@@ -7,13 +7,8 @@
 # completes, other letter case, the caption's label of the code), the picker has a name of its own, and the hidden lookup list is
 # neither in the tree nor heard from while the pointer names tiles.
 set -euo pipefail
-# A D-Bus session of the test's own, where the accessibility bus starts on
-# demand.
-if [ -z "${E2E_DBUS_SESSION:-}" ]; then
-    export E2E_DBUS_SESSION=1
-    exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "$0")/../support/e2e.sh"
+e2e_own_bus "$@"
 e2e_init "$@"
 # pyatspi is Debian's, for Debian's Python.
 PYTHON=/usr/bin/python3

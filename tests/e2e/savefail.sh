@@ -6,17 +6,13 @@
 # one line on standard error names the file and the system's reason, and
 # nothing is written anywhere.
 set -euo pipefail
-# A D-Bus session of the test's own, where the accessibility bus that reads
-# the box starts on demand.
-if [ -z "${E2E_DBUS_SESSION:-}" ] && [ "$(id -u)" = 0 ]; then
-    export E2E_DBUS_SESSION=1
-    exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "$0")/../support/e2e.sh"
 if [ "$(id -u)" != 0 ]; then
     echo "e2e_savefail: SKIPPED: planting another user's link takes root (CI runs as root)"
     exit 77
 fi
+# The accessibility bus that reads the box.
+e2e_own_bus "$@"
 e2e_init "$@"
 # pyatspi is Debian's, for Debian's Python.
 PYTHON=/usr/bin/python3

@@ -32,6 +32,17 @@ fail_test() {
     exit 1
 }
 
+# e2e_own_bus "$@": runs the script again inside a D-Bus session of its own,
+# where the accessibility bus starts on demand. The bus puts its socket in
+# the runtime folder (else in ~/.cache/at-spi/, one for every test of the
+# user), so that folder is the session's own too: tests side by side would
+# otherwise take each other's bus.
+e2e_own_bus() {
+    [ -n "${E2E_BUS_RUNTIME:-}" ] && return 0
+    E2E_BUS_RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/e2e-bus.XXXXXX") || exit 1
+    export E2E_BUS_RUNTIME XDG_RUNTIME_DIR=$E2E_BUS_RUNTIME
+    exec dbus-run-session -- bash "$0" "$@"
+}
 # e2e_on_exit COMMAND: runs COMMAND on the way out, before the program and
 # the Xvfb are stopped, for what a script started of its own.
 e2e_on_exit() { E2E_EXIT_HOOKS+=("$1"); }
@@ -84,6 +95,7 @@ e2e_cleanup() {
         fi
     fi
     [ -n "$WORK" ] && rm -rf "$WORK"
+    [ -n "${E2E_BUS_RUNTIME:-}" ] && rm -rf "$E2E_BUS_RUNTIME"
     xvfb_stop
     exit "$status"
 }
