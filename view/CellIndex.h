@@ -60,9 +60,10 @@ template <typename Visit> void CellIndex::forEachCellMeeting(const QRect &area, 
             const QRect bucketRect(column * BucketSize, row * BucketSize, BucketSize, BucketSize);
             for (const TileCell *cell : bucket(column, row)) {
                 // A cell that spans several buckets is visited from the first
-                // of them that the area meets.
+                // of them that the area meets; the buckets begin at the origin.
                 const QRect met = cell->bounds() & area;
-                if (bucketRect.contains(met.topLeft()))
+                if (!met.isEmpty() &&
+                    bucketRect.contains(QPoint(std::max(0, met.left()), std::max(0, met.top()))))
                     visit(cell);
             }
         }
