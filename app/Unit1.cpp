@@ -16,6 +16,7 @@
 #include <Picture.h>
 #include <SliderScrollBar.h>
 #include <TileGrid.h>
+#include <TileTableAccessible.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,6 +46,8 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     : QMainWindow(parent), m_pictureFolder(pictureFolder)
 {
     Form1 = this;
+    // Before the grid's surface is made, which Qt asks for its interface.
+    TileTableAccessible::installFactory();
     setupUi(this);
     // The same scroll bars, repainting only where the slider moves.
     ClientArea->setHorizontalScrollBar(new SliderScrollBar(Qt::Horizontal));

@@ -2,9 +2,9 @@
 #include "TileCell.h"
 
 #include "Picture.h"
+#include "TileCellHost.h"
 #include "TileFace.h"
 #include "TileGeometry.h"
-#include "TileSurface.h"
 
 #include <QHash>
 #include <QPainter>
@@ -54,22 +54,6 @@ QImage scaledPicture(const QImage &picture, const QSize &cut, qreal scaleX, qrea
 
 } // namespace
 
-TileCell::~TileCell()
-{
-    setParent(nullptr);
-}
-
-void TileCell::setParent(TileSurface *parent)
-{
-    if (parent == m_parent)
-        return;
-    if (m_parent)
-        m_parent->removeCell(this);
-    m_parent = parent;
-    if (m_parent)
-        m_parent->addCell(this);
-}
-
 void TileCell::setWidth(int width)
 {
     setBounds(QRect(m_bounds.topLeft(), QSize(width, m_bounds.height())));
@@ -96,16 +80,16 @@ void TileCell::setBounds(const QRect &bounds)
         return;
     const QRect old = m_bounds;
     m_bounds = bounds;
-    if (m_parent)
-        m_parent->cellMoved(this, old);
+    if (m_host)
+        m_host->cellMoved(this, old);
 }
 
 void TileCell::setPicture(const Picture *picture)
 {
     m_picture = picture ? picture->image() : QImage();
     m_devicePicture = QImage();
-    if (m_parent)
-        m_parent->cellChanged(this);
+    if (m_host)
+        m_host->cellChanged(this);
 }
 
 void TileCell::paint(QPainter &painter) const

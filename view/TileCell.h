@@ -9,11 +9,12 @@
 class Picture;
 class QPainter;
 class QTransform;
-class TileSurface;
+class TileCellHost;
 
 // A picture control without a window of its own: the surface it lies on draws
 // it and hands it the pointer events over its bounds. Thousands of them cost
 // no more than their data, where as many widgets would slow every event.
+// The surface owns the cells on it and hears of their changes as their host.
 class TileCell
 {
 public:
@@ -22,13 +23,12 @@ public:
                                                 Qt::KeyboardModifiers Modifiers, int X, int Y)>;
 
     TileCell() = default;
-    // A cell with a parent belongs to it and is destroyed with it.
-    ~TileCell();
     TileCell(const TileCell &) = delete;
     TileCell &operator=(const TileCell &) = delete;
 
-    TileSurface *parent() const { return m_parent; }
-    void setParent(TileSurface *parent);
+    // The host hears of every later change of the cell's bounds and picture;
+    // it must outlive the cell, as the surface that owns the cell does.
+    void setHost(TileCellHost *host) { m_host = host; }
 
     QRect bounds() const { return m_bounds; }
     void setWidth(int width);
@@ -63,10 +63,9 @@ public:
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, const QPoint &pos);
 
 private:
-    friend class TileSurface;
     void setBounds(const QRect &bounds);
 
-    TileSurface *m_parent = nullptr;
+    TileCellHost *m_host = nullptr;
     QRect m_bounds{0, 0, 0, 0};
     qint16 m_helpContext = 0;
     QImage m_picture;

@@ -2,6 +2,7 @@
 #include "TileGrid.h"
 
 #include "TileGeometry.h"
+#include "TileSurface.h"
 
 void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
                    Picture *const (&tilePictures)[TilePictureSlots],
@@ -12,9 +13,8 @@ void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const La
     // The tile index is a 16-bit signed number throughout, as the handlers
     // read it back from the cell.
     for (qint16 i = 0; i < LayoutSize; ++i) {
-        auto *cell = new TileCell;
+        TileCell *cell = parent->addCell();
         tiles[i] = cell;
-        cell->setParent(parent);
         const QRect bounds = tileRect(i);
         cell->setWidth(bounds.width());
         cell->setHeight(bounds.height());

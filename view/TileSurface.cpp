@@ -3,7 +3,6 @@
 
 #include "TileCell.h"
 #include "TileGeometry.h"
-#include "TileTableAccessible.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -17,12 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr int BucketSize = TileGeometry::TileSize;
-
-} // namespace
-
 TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
 {
     // Cells without a picture show the window's own background.
@@ -33,36 +26,28 @@ TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
     // Tab only: a click of the mouse leaves the focus where it was, as it
     // always did.
     setFocusPolicy(Qt::TabFocus);
-    static const bool factoryInstalled =
-        (QAccessible::installFactory(&TileTableAccessible::create), true);
-    Q_UNUSED(factoryInstalled);
 }
 
 TileSurface::~TileSurface()
 {
-    const std::vector<TileCell *> cells = std::move(m_cells);
+    // The cells go while the surface is whole; none tells it of that.
+    m_pressed = nullptr;
     m_cells.clear();
-    for (TileCell *cell : cells) {
-        cell->m_parent = nullptr;
-        delete cell;
-    }
+    m_index.invalidate();
+}
+
+TileCell *TileSurface::addCell()
+{
+    m_cells.push_back(std::make_unique<TileCell>());
+    TileCell *cell = m_cells.back().get();
+    cell->setHost(this);
+    cellMoved(cell, QRect());
+    return cell;
 }
 
 TileCell *TileSurface::cellAt(const QPoint &pos) const
 {
-    if (m_indexDirty)
-        rebuildIndex();
-    if (pos.x() < 0 || pos.y() < 0)
-        return nullptr;
-    const int column = pos.x() / BucketSize, row = pos.y() / BucketSize;
-    if (column >= m_bucketColumns || row >= m_bucketRows)
-        return nullptr;
-    const auto &bucket = m_buckets[static_cast<std::size_t>(row * m_bucketColumns + column)];
-    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-        if ((*it)->bounds().contains(pos))
-            return *it;
-    }
-    return nullptr;
+    return m_index.cellAt(pos);
 }
 
 TileCell *TileSurface::tileCell(int index) const
@@ -133,30 +118,12 @@ void TileSurface::paintEvent(QPaintEvent *event)
         painter.setWorldTransform(toDevice.inverted());
     }
     if (!m_cells.empty()) {
-        if (m_indexDirty)
-            rebuildIndex();
-        const int firstColumn = std::max(0, exposed.left() / BucketSize);
-        const int firstRow = std::max(0, exposed.top() / BucketSize);
-        const int lastColumn = std::min(m_bucketColumns - 1, exposed.right() / BucketSize);
-        const int lastRow = std::min(m_bucketRows - 1, exposed.bottom() / BucketSize);
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                const QRect bucketRect(column * BucketSize, row * BucketSize, BucketSize,
-                                       BucketSize);
-                for (const TileCell *cell :
-                     m_buckets[static_cast<std::size_t>(row * m_bucketColumns + column)]) {
-                    // A cell that spans several buckets is painted from the
-                    // first of them that the exposed area meets.
-                    const QRect visible = cell->bounds() & exposed;
-                    if (!bucketRect.contains(visible.topLeft()))
-                        continue;
-                    if (scaled)
-                        cell->paintOnDevice(painter, toDevice);
-                    else
-                        cell->paint(painter);
-                }
-            }
-        }
+        m_index.forEachCellMeeting(exposed, [&](const TileCell *cell) {
+            if (scaled)
+                cell->paintOnDevice(painter, toDevice);
+            else
+                cell->paint(painter);
+        });
     }
     if (hasFocus()) {
         if (!scaled)
@@ -170,7 +137,7 @@ void TileSurface::paintCursorFrame(QPainter &painter, const QTransform &toDevice
     // Two rings inside the cursor's tile, whole device pixels wide, so that
     // the frame reads on dark and light pictures alike and stays sharp at
     // any scale: two logical pixels of the highlight, one of its text colour.
-    const QRect tile = TileGeometry::deviceRect(TileGeometry::tileRect(m_cursor), toDevice);
+    const QRect tile = TileGeometry::deviceRect(TileGeometry::tileRect(m_cursor.index()), toDevice);
     const int outer = std::max(1, qRound(2 * toDevice.m11()));
     const int inner = std::max(1, qRound(toDevice.m11()));
     auto ring = [&painter](const QRect &rect, int width, const QColor &colour) {
@@ -229,7 +196,6 @@ QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
 
 void TileSurface::keyPressEvent(QKeyEvent *event)
 {
-    using namespace TileGeometry;
     // Keys that the picker, its list or any other child leaves alone travel
     // up to the surface: they are not the grid's. Nor is any combination
     // that the grid does not name, so the surface's parents and the window's
@@ -238,64 +204,30 @@ void TileSurface::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    // The keypad's Enter, and the keypad's arrows without Num Lock, carry the
-    // keypad's flag; it is no modifier that the user holds.
+    // The keypad's Enter carries the keypad's flag; it is no modifier that
+    // the user holds.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int row = m_cursor / Columns, column = m_cursor % Columns;
-    int target = -1;
-    if (modifiers == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left:
-            target = m_cursor - (column > 0 ? 1 : 0);
-            break;
-        case Qt::Key_Right:
-            target = m_cursor + (column < Columns - 1 ? 1 : 0);
-            break;
-        case Qt::Key_Up:
-            target = row > 0 ? m_cursor - Columns : m_cursor;
-            break;
-        case Qt::Key_Down:
-            target = row < Rows - 1 ? m_cursor + Columns : m_cursor;
-            break;
-        case Qt::Key_Home:
-            target = row * Columns;
-            break;
-        case Qt::Key_End:
-            target = row * Columns + Columns - 1;
-            break;
-        case Qt::Key_PageUp:
-            target = std::max(0, row - rowsInView()) * Columns + column;
-            break;
-        case Qt::Key_PageDown:
-            target = std::min(Rows - 1, row + rowsInView()) * Columns + column;
-            break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // A key held down repeats: what comes after the first press was
-            // meant for a dialog or a box that has gone, or is too much.
-            if (!event->isAutoRepeat() &&
-                !(event->key() == m_releasedKey && event->timestamp() == m_releasedAt)) {
-                if (TileCell *cell = tileCell(m_cursor))
-                    cell->click();
-            }
-            event->accept();
-            return;
-        default:
-            break;
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // A key held down repeats: what comes after the first press was
+        // meant for a dialog or a box that has gone, or is too much.
+        if (!event->isAutoRepeat() &&
+            !(key == m_releasedKey && event->timestamp() == m_releasedAt)) {
+            if (TileCell *cell = tileCell(m_cursor.index()))
+                cell->click();
         }
-    } else if (modifiers == Qt::ControlModifier) {
-        if (event->key() == Qt::Key_Home)
-            target = 0;
-        else if (event->key() == Qt::Key_End)
-            target = Columns * Rows - 1;
+        event->accept();
+        return;
     }
-    if (target < 0) {
+    const TileCursor::Move move = TileCursor::moveFor(key, event->modifiers());
+    if (move == TileCursor::Move::None) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
-    setTileCursor(target, event->modifiers());
+    const bool page = move == TileCursor::Move::PageUp || move == TileCursor::Move::PageDown;
+    setTileCursor(m_cursor.target(move, page ? rowsInView() : 1), event->modifiers());
 }
 
 void TileSurface::keyReleaseEvent(QKeyEvent *event)
@@ -311,14 +243,13 @@ void TileSurface::keyReleaseEvent(QKeyEvent *event)
 void TileSurface::setTileCursor(int index, Qt::KeyboardModifiers modifiers)
 {
     using namespace TileGeometry;
-    index = std::clamp(index, 0, Columns * Rows - 1);
+    const int old = m_cursor.index();
+    m_cursor.setIndex(index);
+    index = m_cursor.index();
     const QRect rect = tileRect(index);
-    if (index != m_cursor) {
-        if (hasFocus())
-            updateArea(tileRect(m_cursor));
-        m_cursor = index;
-        if (hasFocus())
-            updateArea(rect);
+    if (index != old && hasFocus()) {
+        updateArea(tileRect(old));
+        updateArea(rect);
     }
     // The scroll area that shows the surface brings the tile into view.
     QWidget *viewport = parentWidget();
@@ -329,8 +260,17 @@ void TileSurface::setTileCursor(int index, Qt::KeyboardModifiers modifiers)
     TileCell *cell = tileCell(index);
     if (cell)
         cell->mouseMove(Qt::NoButton, modifiers, rect.center() - cell->bounds().topLeft());
-    if (hasFocus())
-        TileTableAccessible::cursorMoved(this, index);
+    // The cursor's cell takes the focus for screen readers, as the current
+    // cell of a table view does.
+    if (hasFocus() && QAccessible::isActive()) {
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+        QAccessibleTableInterface *grid = table ? table->tableInterface() : nullptr;
+        if (QAccessibleInterface *focused =
+                grid ? grid->cellAt(index / Columns, index % Columns) : nullptr) {
+            QAccessibleEvent focus(focused, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
 }
 
 int TileSurface::rowsInView() const
@@ -342,41 +282,25 @@ int TileSurface::rowsInView() const
 QVariant TileSurface::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (query == Qt::ImCursorRectangle)
-        return TileGeometry::tileRect(m_cursor);
+        return TileGeometry::tileRect(m_cursor.index());
     return QWidget::inputMethodQuery(query);
 }
 
 void TileSurface::focusInEvent(QFocusEvent *event)
 {
-    updateArea(TileGeometry::tileRect(m_cursor));
+    updateArea(TileGeometry::tileRect(m_cursor.index()));
     QWidget::focusInEvent(event);
 }
 
 void TileSurface::focusOutEvent(QFocusEvent *event)
 {
-    updateArea(TileGeometry::tileRect(m_cursor));
+    updateArea(TileGeometry::tileRect(m_cursor.index()));
     QWidget::focusOutEvent(event);
-}
-
-void TileSurface::addCell(TileCell *cell)
-{
-    m_cells.push_back(cell);
-    cellMoved(cell, QRect());
-}
-
-void TileSurface::removeCell(TileCell *cell)
-{
-    m_cells.erase(std::remove(m_cells.begin(), m_cells.end(), cell), m_cells.end());
-    if (m_pressed == cell)
-        m_pressed = nullptr;
-    m_indexDirty = true;
-    updateArea(cell->bounds());
-    TileTableAccessible::cellChanged(this, cell);
 }
 
 void TileSurface::cellMoved(TileCell *cell, const QRect &oldBounds)
 {
-    m_indexDirty = true;
+    m_index.invalidate();
     if (oldBounds.isValid())
         updateArea(oldBounds);
     const QRect bounds = cell->bounds();
@@ -392,7 +316,19 @@ void TileSurface::cellMoved(TileCell *cell, const QRect &oldBounds)
 void TileSurface::cellChanged(TileCell *cell)
 {
     updateArea(cell->bounds());
-    TileTableAccessible::cellChanged(this, cell);
+    // Screen readers hear that the tile's data changed, as from a table
+    // view; the table renames the tile's cell for those that have read it.
+    if (!QAccessible::isActive())
+        return;
+    const int index = TileGeometry::tileAt(cell->bounds().topLeft());
+    if (index < 0)
+        return;
+    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+    changed.setFirstRow(index / TileGeometry::Columns);
+    changed.setLastRow(index / TileGeometry::Columns);
+    changed.setFirstColumn(index % TileGeometry::Columns);
+    changed.setLastColumn(index % TileGeometry::Columns);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TileSurface::updateArea(const QRect &rect)
@@ -414,27 +350,6 @@ TileCell *TileSurface::cellForPointer(const QPoint &pos) const
     if (childAt(pos))
         return nullptr;
     return cellAt(pos);
-}
-
-void TileSurface::rebuildIndex() const
-{
-    m_bucketColumns = std::max(0, m_cellExtent.right() + 1 + BucketSize - 1) / BucketSize;
-    m_bucketRows = std::max(0, m_cellExtent.bottom() + 1 + BucketSize - 1) / BucketSize;
-    m_buckets.assign(static_cast<std::size_t>(m_bucketColumns * m_bucketRows), {});
-    for (TileCell *cell : m_cells) {
-        const QRect bounds = cell->bounds();
-        if (!bounds.isValid() || bounds.right() < 0 || bounds.bottom() < 0)
-            continue;
-        const int firstColumn = std::max(0, bounds.left()) / BucketSize;
-        const int firstRow = std::max(0, bounds.top()) / BucketSize;
-        const int lastColumn = std::min(m_bucketColumns - 1, bounds.right() / BucketSize);
-        const int lastRow = std::min(m_bucketRows - 1, bounds.bottom() / BucketSize);
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int column = firstColumn; column <= lastColumn; ++column)
-                m_buckets[static_cast<std::size_t>(row * m_bucketColumns + column)].push_back(cell);
-        }
-    }
-    m_indexDirty = false;
 }
 
 void TileSurface::updateExtent()

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CellIndex.h"
+#include "TileCellHost.h"
+#include "TileCursor.h"
+
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TileCell;
@@ -27,8 +32,11 @@ class TileCell;
 // it does over the tiles, and leaves the widget alone.
 //
 // For screen readers the surface is a table of the grid's tiles, each cell
-// named by the describer and pressed as a click presses it.
-class TileSurface : public QWidget
+// named by the describer and pressed as a click presses it. The surface tells
+// them what happened with Qt's accessibility events (a tile's data changed,
+// the cursor's tile took the focus); the table that answers them lives in
+// the accessibility module, which Qt asks for it.
+class TileSurface : public QWidget, private TileCellHost
 {
     Q_OBJECT
 
@@ -39,15 +47,18 @@ public:
     // Destroys the cells that lie on the surface.
     ~TileSurface() override;
 
+    // Puts a new cell, with no size yet, on the surface above those there.
+    // The surface owns it.
+    TileCell *addCell();
     // The cells on the surface, in the order they were put there (bottom first).
-    const std::vector<TileCell *> &cells() const { return m_cells; }
+    const std::vector<std::unique_ptr<TileCell>> &cells() const { return m_cells; }
     // The topmost cell whose bounds hold pos, or null.
     TileCell *cellAt(const QPoint &pos) const;
     // The cell at the place of tile index (0 to 4095), or null.
     TileCell *tileCell(int index) const;
 
     // The tile index of the keyboard cursor, 0 at first.
-    int tileCursor() const { return m_cursor; }
+    int tileCursor() const { return m_cursor.index(); }
     // Moves the cursor to index (clamped to the grid), scrolls it into view
     // and hands its cell a pointer move.
     void setTileCursor(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -72,19 +83,14 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    friend class TileCell;
-
-    void addCell(TileCell *cell);
-    void removeCell(TileCell *cell);
-    void cellMoved(TileCell *cell, const QRect &oldBounds);
-    void cellChanged(TileCell *cell);
+    void cellMoved(TileCell *cell, const QRect &oldBounds) override;
+    void cellChanged(TileCell *cell) override;
 
     // The cell that a pointer event at pos is for: none where a child widget
     // lies above the cells.
     TileCell *cellForPointer(const QPoint &pos) const;
     // The logical pixel under the pointer at a mouse event.
     QPoint pointerPixel(const QMouseEvent *event) const;
-    void rebuildIndex() const;
     void updateExtent();
     // Repaints rect, and under a fractional scale the device pixels around it
     // that Qt's rounding of it may leave out.
@@ -93,16 +99,11 @@ private:
     // The number of tile rows in view, for Page Up and Page Down.
     int rowsInView() const;
 
-    std::vector<TileCell *> m_cells;
-    // The cells by square buckets of one tile, so that an event or a paint
-    // looks at a few cells, not at all of them.
-    mutable std::vector<std::vector<TileCell *>> m_buckets;
-    mutable int m_bucketColumns = 0;
-    mutable int m_bucketRows = 0;
-    mutable bool m_indexDirty = false;
+    std::vector<std::unique_ptr<TileCell>> m_cells;
+    CellIndex m_index{m_cells};
     QRect m_cellExtent;
     TileCell *m_pressed = nullptr;
-    int m_cursor = 0;
+    TileCursor m_cursor;
     CellDescriber m_describer;
     // The last release of a key that places, with its time: X11 repeats a
     // held key as a release and a press at one time, which Qt reports as a

@@ -654,8 +654,7 @@ void TestPictures::cellDrawing()
     palette.setColor(QPalette::Window, background);
     surface.setPalette(palette);
     for (int i = 0; i < 9; ++i) {
-        auto *cell = new TileCell;
-        cell->setParent(&surface);
+        TileCell *cell = surface.addCell();
         cell->setWidth(24);
         cell->setHeight(24);
         cell->setLeft(i % 3 * 24);

@@ -229,13 +229,13 @@ void TestTileGrid::cellsInOrder()
     m_form = makeForm(false);
     QVERIFY(m_form);
     QCOMPARE(m_form->Surface->size(), QSize(1536, 1536));
-    const std::vector<TileCell *> &cells = m_form->Surface->cells();
+    const auto &cells = m_form->Surface->cells();
     QCOMPARE(cells.size(), std::size_t(LayoutSize));
     for (int i = 0; i < LayoutSize; ++i) {
         const TileCell *const cell = m_form->Tiles[i];
         const QByteArray where = "tile " + QByteArray::number(i);
-        QVERIFY2(cells[std::size_t(i)] == cell, where.constData());
-        QVERIFY2(cell->parent() == m_form->Surface, where.constData());
+        QVERIFY2(cells[std::size_t(i)].get() == cell, where.constData());
+        QVERIFY2(m_form->Surface->tileCell(i) == cell, where.constData());
         QVERIFY2(cell->HelpContext() == i, where.constData());
         QVERIFY2(cell->bounds() == TileGeometry::tileRect(i), where.constData());
         const Picture *const picture = m_form->TilePictures[Layout[i]];

@@ -9,20 +9,19 @@ class TileSurface;
 
 // What a screen reader sees of the tile surface: a table of 64 rows and 64
 // columns of tiles. Its children are the visible widgets on the surface (the
-// picker) and then the cells, tile by tile; hidden widgets are left out.
+// picker) and then the cells, tile by tile; hidden widgets are left out. The
+// surface posts its own accessibility events; the table only answers.
 class TileTableAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
     explicit TileTableAccessible(TileSurface *surface);
     ~TileTableAccessible() override;
 
+    // Has Qt make this interface for every TileSurface; once in a process,
+    // before the first surface is made (Qt keeps the interface it made first).
+    static void installFactory();
     // The factory that Qt asks for the interface of a TileSurface.
     static QAccessibleInterface *create(const QString &className, QObject *object);
-    // Tells screen readers that cell shows another object; nothing when no
-    // reader has asked for the cell yet.
-    static void cellChanged(TileSurface *surface, const TileCell *cell);
-    // Tells screen readers that the keyboard cursor is on tile index now.
-    static void cursorMoved(TileSurface *surface, int index);
 
     TileSurface *surface() const;
 
@@ -52,11 +51,12 @@ public:
     bool selectColumn(int) override { return false; }
     bool unselectRow(int) override { return false; }
     bool unselectColumn(int) override { return false; }
-    // The cells' names are read when asked for; nothing is kept to update.
-    void modelChange(QAccessibleTableModelChangeEvent *) override {}
+    // A tile whose data changed gets a new name: readers that have asked
+    // for its cell hear of that first. The names are read when asked for, so
+    // nothing is kept to update, and no cell is made for the news.
+    void modelChange(QAccessibleTableModelChangeEvent *event) override;
 
 private:
-    static TileTableAccessible *of(TileSurface *surface);
     QList<QWidget *> visibleChildren() const;
     // The interface of tile index, made on first use and kept (registered
     // with Qt) until the table goes.

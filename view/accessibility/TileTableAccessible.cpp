@@ -6,6 +6,8 @@
 #include "TileGeometry.h"
 #include "TileSurface.h"
 
+#include <algorithm>
+
 using namespace TileGeometry;
 
 TileTableAccessible::TileTableAccessible(TileSurface *surface)
@@ -18,6 +20,12 @@ TileTableAccessible::~TileTableAccessible()
         QAccessible::deleteAccessibleInterface(id);
 }
 
+void TileTableAccessible::installFactory()
+{
+    static const bool installed = (QAccessible::installFactory(&TileTableAccessible::create), true);
+    Q_UNUSED(installed);
+}
+
 QAccessibleInterface *TileTableAccessible::create(const QString &className, QObject *object)
 {
     if (className == QLatin1String("TileSurface") && object && object->isWidgetType())
@@ -25,39 +33,20 @@ QAccessibleInterface *TileTableAccessible::create(const QString &className, QObj
     return nullptr;
 }
 
-TileTableAccessible *TileTableAccessible::of(TileSurface *surface)
+void TileTableAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
-    return dynamic_cast<TileTableAccessible *>(QAccessible::queryAccessibleInterface(surface));
-}
-
-void TileTableAccessible::cellChanged(TileSurface *surface, const TileCell *cell)
-{
-    if (!QAccessible::isActive())
+    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
         return;
-    const int index = tileAt(cell->bounds().topLeft());
-    TileTableAccessible *table = of(surface);
-    QAccessibleInterface *iface = table ? table->existingCell(index) : nullptr;
-    if (!iface)
-        return;
-    QAccessibleEvent named(iface, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
-    QAccessibleTableModelChangeEvent changed(surface,
-                                             QAccessibleTableModelChangeEvent::DataChanged);
-    changed.setFirstRow(index / Columns);
-    changed.setLastRow(index / Columns);
-    changed.setFirstColumn(index % Columns);
-    changed.setLastColumn(index % Columns);
-    QAccessible::updateAccessibility(&changed);
-}
-
-void TileTableAccessible::cursorMoved(TileSurface *surface, int index)
-{
-    if (!QAccessible::isActive())
-        return;
-    if (TileTableAccessible *table = of(surface)) {
-        if (QAccessibleInterface *iface = table->cellInterface(index)) {
-            QAccessibleEvent focus(iface, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
+    const int firstRow = std::max(0, event->firstRow());
+    const int lastRow = std::min(rowCount() - 1, event->lastRow());
+    const int firstColumn = std::max(0, event->firstColumn());
+    const int lastColumn = std::min(columnCount() - 1, event->lastColumn());
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if (QAccessibleInterface *iface = existingCell(row * Columns + column)) {
+                QAccessibleEvent named(iface, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&named);
+            }
         }
     }
 }
