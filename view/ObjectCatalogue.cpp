@@ -29,6 +29,12 @@ QString LookupLabel(QComboBox *lookup, int code)
 
 int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text)
 {
+    // After every choice and placement the field shows its entry's label, so
+    // a click mostly finds it there; the labels differ in their codes, so no
+    // other entry can match it in any letter case.
+    const int current = picker->currentIndex();
+    if (current >= 0 && picker->itemText(current) == text)
+        return current;
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())
         return -1;
