@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 TForm1 *Form1 = nullptr;
@@ -55,7 +56,11 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     // A top-level window's place is not part of what the designer stores.
     // Qt places the frame there; the designed size is the frame's too.
     move(99, 196);
-    new FrameFitter(this);
+    // On Wayland the compositor places the window and keeps it on its
+    // outputs, and a client cannot know where its frame stands; there the
+    // fitting would only race the compositor's decorations.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        new FrameFitter(this);
     setWindowIcon(ApplicationIcon());
     new TitleBarRefresher(this);
 
