@@ -43,8 +43,7 @@ QImage decodedOver(const QByteArray &bytes, QSize size, QImage::Format format, u
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    FuzzQt::silenceQt();
-    QImageReader::setAllocationLimit(256);
+    FuzzQt::setUpQt();
     return 0;
 }
 

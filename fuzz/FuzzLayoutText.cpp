@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         broken("the error names a line outside the text");
     if (std::size_t(error.line) <= lines) {
         std::size_t start = 0;
-        for (int line = 1; line < error.line; ++line)
+        for (std::size_t line = 1; line < error.line; ++line)
             start = text.find('\n', start) + 1;
         const std::size_t end = text.find('\n', start);
         const std::size_t length = (end == std::string_view::npos ? size : end) - start;

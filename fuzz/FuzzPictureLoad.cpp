@@ -78,9 +78,7 @@ QImage clearedDecode(const QByteArray &bytes, bool *refused)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    FuzzQt::silenceQt();
-    // As much as the loader lets Qt take.
-    QImageReader::setAllocationLimit(256);
+    FuzzQt::setUpQt();
     return 0;
 }
 

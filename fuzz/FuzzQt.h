@@ -2,8 +2,10 @@
 #pragma once
 
 // What the picture targets share: Qt's warnings (a refused allocation, a bad
-// colour index) kept quiet, and a stop that libFuzzer records as a crash.
+// colour index) kept quiet, Qt let take as much as the loader lets it, and a
+// stop that libFuzzer records as a crash.
 
+#include <QImageReader>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -13,9 +15,11 @@ namespace FuzzQt {
 
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-inline void silenceQt()
+// Qt kept quiet, and let take as much as the picture loader lets it.
+inline void setUpQt()
 {
     qInstallMessageHandler(quiet);
+    QImageReader::setAllocationLimit(256);
 }
 
 // A property that does not hold: the input is a fault.

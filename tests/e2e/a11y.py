@@ -69,6 +69,21 @@ def pump(seconds):
         time.sleep(0.01)
 
 
+def press(cell, tile, after):
+    """Presses the cell of tile as a screen reader does, and waits for the
+    name that the press must give it."""
+    action = cell.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "press" not in names and "Press" not in names:
+        fail(f"tile {tile} offers the actions {names}, no press")
+    action.doAction(names.index("press") if "press" in names else names.index("Press"))
+    deadline = time.time() + 5
+    while time.time() < deadline and cell.name != after:
+        pump(0.1)
+    if cell.name != after:
+        fail(f"after its press, tile {tile} is named '{cell.name}', expected '{after}'")
+
+
 def main():
     command = sys.argv[1]
     app = find_app()
@@ -92,14 +107,7 @@ def main():
         cell = tables[0].queryTable().getAccessibleAt(tile // 64, tile % 64)
         if cell is None:
             fail(f"no cell at row {tile // 64}, column {tile % 64}")
-        action = cell.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        action.doAction(names.index("press") if "press" in names else names.index("Press"))
-        deadline = time.time() + 5
-        while time.time() < deadline and cell.name != after:
-            pump(0.1)
-        if cell.name != after:
-            fail(f"after its press, tile {tile} is named '{cell.name}', expected '{after}'")
+        press(cell, tile, after)
         print(f"a11y.py: pressed tile {tile}: now '{cell.name}'")
         return
 
@@ -141,16 +149,7 @@ def main():
     pump(0.5)
     events.clear()
 
-    action = cell.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "press" not in names and "Press" not in names:
-        fail(f"tile {tile} offers the actions {names}, no press")
-    action.doAction(names.index("press") if "press" in names else names.index("Press"))
-    deadline = time.time() + 5
-    while time.time() < deadline and cell.name != after:
-        pump(0.1)
-    if cell.name != after:
-        fail(f"after its press, tile {tile} is named '{cell.name}', expected '{after}'")
+    press(cell, tile, after)
     pump(0.5)
     renamed = [e for e in events if e[0].startswith("object:property-change:accessible-name")
                and e[1] == after]
