@@ -34,10 +34,12 @@ const char *routeName(Route route)
 }
 
 // A plain file of the user's own with one link in a folder the user may
-// write: every row changes what it names from this.
+// write, to take a layout's 4096 bytes: every row changes what it names from
+// this.
 RouteFacts plainFile()
 {
     RouteFacts facts;
+    facts.size = 4096;
     facts.exists = true;
     facts.type = S_IFREG;
     facts.links = 1;
@@ -215,7 +217,7 @@ void TestSaveRoute::retry()
 
     std::size_t next = 0;
     std::vector<int> waited;
-    const SaveResult result = retrySave(
+    const WriteResult result = retrySave(
         [&] {
             const int outcome = next < tries.size() ? tries[next] : 0;
             ++next;
