@@ -9,20 +9,26 @@
 
 ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
 {
-    ReadResult result;
     // A named pipe with no writer, or a terminal, would hold the open or a
     // read until someone else acts: they are opened with O_NONBLOCK and give
     // what they hold at once, the rest of the layout read as if the file had
     // ended there. A plain file reads as ever.
     const OpenedFile file = openForReading(path, false);
     if (!file.file.isOpen()) {
-        result.error = file.error;
-        return result;
+        ReadResult failed;
+        failed.error = file.error;
+        return failed;
     }
+    return readLayoutFrom(file.file.get(), bytes);
+}
+
+ReadResult readLayoutFrom(int fd, LayoutBytes &bytes)
+{
+    ReadResult result;
     result.opened = true;
     std::size_t &done = result.bytesRead;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.file.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -37,7 +43,7 @@ ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
     std::uint8_t extra;
     ssize_t got;
     do {
-        got = ::read(file.file.get(), &extra, 1);
+        got = ::read(fd, &extra, 1);
     } while (got < 0 && errno == EINTR);
     // A pipe with nothing more waiting (EAGAIN) is not known to be longer.
     result.longer = got > 0;

@@ -39,6 +39,10 @@ struct ReadResult
 // that moment, like a file that ends there, and a socket cannot be opened.
 ReadResult readLayout(const std::string &path, LayoutBytes &bytes);
 
+// The same read from fd, open already: its first bytes, from where it stands,
+// and one more to tell a longer file; a read that would wait ends it.
+ReadResult readLayoutFrom(int fd, LayoutBytes &bytes);
+
 // What saving a layout file did.
 using SaveResult = WriteResult;
 
