@@ -243,7 +243,11 @@ StepOutcome writeInPlace(int fd, std::string_view bytes)
         return StepOutcome::failed(error);
     if (const int error = writeAllAt(fd, bytes); error != 0)
         return StepOutcome::failed(error);
-    if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0)
+    // Only a longer file is cut: fusefat refuses a truncate to the size a
+    // file has when its root folder is full.
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || (status.st_size != size && ::ftruncate(fd, size) != 0) ||
+        ::fsync(fd) != 0)
         return StepOutcome::failed(errno);
     return StepOutcome::done();
 }

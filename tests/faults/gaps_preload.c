@@ -6,7 +6,9 @@
 // if another program kept replacing it; with Q9_GAPS_SIGNAL_ON_WRITE set to
 // a signal's number, the first write of 1024 bytes or more to a regular file
 // writes half of them and then sends the process that signal, as a kill in
-// the middle of writing a file would.
+// the middle of writing a file would; with Q9_GAPS_SLOW_LOOK_US set, each
+// fstat waits that many microseconds first, as a look at a file on a slow or
+// busy system may.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -189,4 +191,26 @@ ssize_t pwrite(int fd, const void *bytes, size_t count, off_t at)
 ssize_t pwrite64(int fd, const void *bytes, size_t count, off_t at)
 {
     return writtenAt("pwrite64", fd, bytes, count, at);
+}
+
+static void slowLook(void)
+{
+    const char *wait = getenv("Q9_GAPS_SLOW_LOOK_US");
+    if (wait)
+        usleep((useconds_t)atol(wait));
+}
+
+int fstat(int fd, struct stat *status)
+{
+    int (*real)(int, struct stat *) = (int (*)(int, struct stat *))dlsym(RTLD_NEXT, "fstat");
+    slowLook();
+    return real(fd, status);
+}
+
+int fstat64(int fd, struct stat64 *status)
+{
+    int (*real)(int, struct stat64 *) =
+        (int (*)(int, struct stat64 *))dlsym(RTLD_NEXT, "fstat64");
+    slowLook();
+    return real(fd, status);
 }

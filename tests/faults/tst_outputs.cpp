@@ -10,7 +10,7 @@
 // left behind goes unseen.
 //
 // The programs are those beside this test, or those in the folder that
-// Q9_OUTPUTS_PROGRAMS names, so that the same table can be run against
+// Q9_PROGRAMS_UNDER_TEST names, so that the same table can be run against
 // another build.
 
 #include "FaultFixtures.h"
@@ -24,8 +24,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -55,13 +55,12 @@ constexpr uid_t StrangerUid = 4321;
 
 QString programs()
 {
-    const QString given = qEnvironmentVariable("Q9_OUTPUTS_PROGRAMS");
-    return given.isEmpty() ? QCoreApplication::applicationDirPath() : given;
+    return Faults::programsUnderTest();
 }
 
 QString program(const char *name)
 {
-    return programs() + u'/' + QLatin1String(name);
+    return Faults::programUnderTest(name);
 }
 
 QByteArray layoutBytes()
@@ -158,9 +157,8 @@ void TestOutputs::initTestCase()
     const QString layout = m_reference.filePath(QStringLiteral("in.bin"));
     QVERIFY(writeFile(layout, layoutBytes()));
     const QString png = m_reference.filePath(QStringLiteral("out.png"));
-    const ChildRun render =
-        runChild(program("q9layout"), {QStringLiteral("render"), layout, QStringLiteral("-o"), png},
-                 {});
+    const ChildRun render = runChild(
+        program("q9layout"), {QStringLiteral("render"), layout, QStringLiteral("-o"), png}, {});
     QVERIFY2(render.finished && render.exitCode == 0, qPrintable(render.output));
     m_png = readFile(png);
     QVERIFY(m_png.size() > 8192);
@@ -191,11 +189,9 @@ void TestOutputs::hostileTargets_data()
         // its files whole before it writes any.
         if (w.writer == Writer::Build || w.writer == Writer::Render)
             QTest::addRow("%s, its own input", w.name) << w.writer << Hostile::OwnInput << -1;
-        QTest::addRow("%s, read-only file (0444)", w.name)
-            << w.writer << Hostile::ReadOnly << -1;
+        QTest::addRow("%s, read-only file (0444)", w.name) << w.writer << Hostile::ReadOnly << -1;
         QTest::addRow("%s, another user's file", w.name) << w.writer << Hostile::OtherOwner << -1;
-        QTest::addRow("%s, second hard link", w.name)
-            << w.writer << Hostile::SecondHardLink << -1;
+        QTest::addRow("%s, second hard link", w.name) << w.writer << Hostile::SecondHardLink << -1;
         QTest::addRow("%s, link loop", w.name) << w.writer << Hostile::LinkLoop << -1;
         // tiled-extension's names are its own.
         if (w.writer != Writer::TiledExtension)
@@ -235,10 +231,10 @@ void TestOutputs::hostileTargets()
         const QByteArray wanted = QByteArray::number(protectedSymlinks);
         if (setting != wanted) {
             if (!reallyRoot() || !writeSetting(ProtectedSymlinks, wanted))
-                QSKIP(qPrintable(QStringLiteral("fs.protected_symlinks is %1 here and only the "
-                                                "system's root may set it to %2")
-                                     .arg(QString::fromLatin1(setting),
-                                          QString::fromLatin1(wanted))));
+                QSKIP(qPrintable(
+                    QStringLiteral("fs.protected_symlinks is %1 here and only the "
+                                   "system's root may set it to %2")
+                        .arg(QString::fromLatin1(setting), QString::fromLatin1(wanted))));
             restore = setting;
         }
     }
@@ -359,8 +355,7 @@ void TestOutputs::hostileTargets()
     QStringList command;
     switch (writer) {
     case Writer::Save:
-        command << program("q9_save_loop") << target << QStringLiteral("1")
-                << QStringLiteral("a");
+        command << program("q9_save_loop") << target << QStringLiteral("1") << QStringLiteral("a");
         break;
     case Writer::Build:
         command << program("q9layout") << QStringLiteral("build") << textInput
@@ -375,8 +370,9 @@ void TestOutputs::hostileTargets()
         break;
     }
     if (prlimit >= 0)
-        command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=%1").arg(prlimit)} +
-                  command;
+        command =
+            QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=%1").arg(prlimit)} +
+            command;
     const QString executable = command.takeFirst();
     const ChildRun run = runChild(executable, command, variables);
     const bool succeeded =
