@@ -346,6 +346,17 @@ CASES
 printf '00 zz\n' | run "$q" build - -o absent.bin
 expect "build - with an error" 2 1 && grep -q '^-:1:4: ' "$ERR" && ok "  $(cat "$ERR")"
 [ -e absent.bin ] && fail_check "  build - made absent.bin"
+# An endless text in 500 MB of address space: build reads a line at a time
+# and stops at the first error, at its place.
+run bash -c "ulimit -v 500000; yes | '$q' build - -o absent.bin"
+expect "yes | build - under ulimit -v 500000" 2 1 &&
+    grep -qx -- '-:1:1: "y" is not two hexadecimal digits' "$ERR" && ok "  $(cat "$ERR")"
+[ -e absent.bin ] && fail_check "  yes | build - made absent.bin"
+# A line longer than 1 MiB is an error there, however much follows.
+run bash -c "{ echo '# one row too long'; head -c 2000000 /dev/zero | tr '\\0' 0; echo; yes; } |
+    '$q' build - -o absent.bin"
+expect "build - with a line over 1 MiB" 2 1 && grep -q -- '^-:2:1: the line is longer than 1 MiB' "$ERR" &&
+    ok "  $(cat "$ERR")"
 run "$q" build missing.txt -o absent.bin
 expect "build of a missing TEXT" 2 1 && grep -q '^q9layout: missing.txt: ' "$ERR" &&
     ok "  $(cat "$ERR")"
