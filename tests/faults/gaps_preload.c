@@ -13,10 +13,10 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -209,8 +209,7 @@ int fstat(int fd, struct stat *status)
 
 int fstat64(int fd, struct stat64 *status)
 {
-    int (*real)(int, struct stat64 *) =
-        (int (*)(int, struct stat64 *))dlsym(RTLD_NEXT, "fstat64");
+    int (*real)(int, struct stat64 *) = (int (*)(int, struct stat64 *))dlsym(RTLD_NEXT, "fstat64");
     slowLook();
     return real(fd, status);
 }

@@ -216,8 +216,8 @@ private slots:
     void fileSizeLimit_data();
     void fileSizeLimit();
 
-    void replacesUnderAReadLease();
-    void inPlaceUnderAReadLease();
+    void underAReadLease_data();
+    void underAReadLease();
     void inPlaceWithoutFreeInodes();
     void retryGivesUp();
     void namedThroughProc_data();
@@ -440,41 +440,33 @@ void TestSaveGaps::fileSizeLimit()
     QCOMPARE(differences(before, snapshot(dir.path(), FolderTimes::Ignored)), QString());
 }
 
-// A read lease on the file, as a file server such as Samba takes: the save
-// replaces the file without opening it for writing, so the lease holds.
-void TestSaveGaps::replacesUnderAReadLease()
+void TestSaveGaps::underAReadLease_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("layout.bin"));
-    QVERIFY(putFile(path, oldBytes(), 0644));
-    const quint64 inode = entryAt(path).inode;
-
-    Faults::LeaseHolder holder(QStringLiteral(Q9_LEASE_HOLDER), path, false);
-    QVERIFY2(holder.holding(), qPrintable(holder.error()));
-
-    const SaveResult result = saveLayout(encoded(path).toStdString(), versionBytes(Version::A));
-    const QByteArray said = holder.finish();
-    qInfo("the save %s; the lease holder says %s", result.ok() ? "went through" : "failed",
-          said.constData());
-    QVERIFY2(result.ok(), result.reason().c_str());
-    QCOMPARE(said, QByteArray("kept"));
-    QVERIFY2(fileBytes(path) == savedBytes(),
-             difference(fileBytes(path), savedBytes()).constData());
-    QCOMPARE(routeName(routeOf(path, inode)), routeName(Route::Replaced));
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QByteArray>("lease");
+    // Replaced without opening the file for writing: the lease holds.
+    QTest::newRow("one link, replaced") << false << Route::Replaced << QByteArray("kept");
+    // Written in place, which breaks the lease: the save waits for its
+    // holder to let go, as any writer does, rather than failing at once.
+    QTest::newRow("a second hard link, written in place")
+        << true << Route::InPlace << QByteArray("broken");
 }
 
-// A file with a second hard link is written in place, which must break a read
-// lease: the save waits for its holder to let go, as any writer does, rather
-// than failing at once.
-void TestSaveGaps::inPlaceUnderAReadLease()
+// A read lease on the file, as a file server such as Samba takes.
+void TestSaveGaps::underAReadLease()
 {
+    QFETCH(bool, secondLink);
+    QFETCH(Route, route);
+    QFETCH(QByteArray, lease);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("layout.bin"));
     const QString second = dir.filePath(QStringLiteral("second.bin"));
     QVERIFY(putFile(path, oldBytes(), 0644));
-    QCOMPARE(::link(encoded(path).constData(), encoded(second).constData()), 0);
+    if (secondLink)
+        QCOMPARE(::link(encoded(path).constData(), encoded(second).constData()), 0);
     const quint64 inode = entryAt(path).inode;
 
     Faults::LeaseHolder holder(QStringLiteral(Q9_LEASE_HOLDER), path, false);
@@ -484,11 +476,12 @@ void TestSaveGaps::inPlaceUnderAReadLease()
     qInfo("the save %s; the lease holder says %s", result.ok() ? "went through" : "failed",
           said.constData());
     QVERIFY2(result.ok(), result.reason().c_str());
-    QCOMPARE(said, QByteArray("broken"));
+    QCOMPARE(said, lease);
     QVERIFY2(fileBytes(path) == savedBytes(),
              difference(fileBytes(path), savedBytes()).constData());
-    QVERIFY(fileBytes(second) == savedBytes());
-    QCOMPARE(routeName(routeOf(path, inode)), routeName(Route::InPlace));
+    if (secondLink)
+        QVERIFY(fileBytes(second) == savedBytes());
+    QCOMPARE(routeName(routeOf(path, inode)), routeName(route));
 }
 
 // A filesystem with free blocks but no free inode: no file of the save's own
