@@ -347,9 +347,13 @@ printf '00 zz\n' | run "$q" build - -o absent.bin
 expect "build - with an error" 2 1 && grep -q '^-:1:4: ' "$ERR" && ok "  $(cat "$ERR")"
 [ -e absent.bin ] && fail_check "  build - made absent.bin"
 # An endless text in 500 MB of address space: build reads a line at a time
-# and stops at the first error, at its place.
-run bash -c "ulimit -v 500000; yes | '$q' build - -o absent.bin"
-expect "yes | build - under ulimit -v 500000" 2 1 &&
+# and stops at the first error, at its place. AddressSanitizer reserves far
+# more address space than that before main, so its build meets the endless
+# text without the limit: it must still stop at once.
+limit="ulimit -v 500000;"
+grep -q __asan_init "$q" && limit=
+run timeout 60 bash -c "$limit yes | '$q' build - -o absent.bin"
+expect "yes | build - ${limit:+under ulimit -v 500000}" 2 1 &&
     grep -qx -- '-:1:1: "y" is not two hexadecimal digits' "$ERR" && ok "  $(cat "$ERR")"
 [ -e absent.bin ] && fail_check "  yes | build - made absent.bin"
 # A line longer than 1 MiB is an error there, however much follows.
