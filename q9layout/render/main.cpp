@@ -184,14 +184,14 @@ int render(const Options &options)
 
     // The output is looked at before the picture is drawn, and its bytes go
     // there whole, through the one file service of our programs.
-    WriteOptions inputs;
+    WriteOptions written;
     for (const std::string *input : {&options.layout, options.old ? &*options.old : nullptr}) {
         if (input)
             if (const std::optional<FileIdentity> identity = inputIdentity(*input))
-                inputs.inputs.push_back(*identity);
+                written.inputs.push_back(*identity);
     }
     CommandOutput output;
-    if (!output.open(options.output, true, inputs)) {
+    if (!output.open(options.output, true, written)) {
         say(output.name() + ": " + output.reason());
         return 2;
     }

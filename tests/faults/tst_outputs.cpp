@@ -39,6 +39,7 @@ namespace {
 enum class Writer { Save, Build, Render, TiledExtension };
 
 enum class Hostile {
+    OwnLink, // not hostile: the user's own link, which every output follows
     PlantedLink,
     OwnInput,
     ReadOnly,
@@ -182,6 +183,7 @@ void TestOutputs::hostileTargets_data()
         {"tiled-extension", Writer::TiledExtension},
     };
     for (const auto &w : writers) {
+        QTest::addRow("%s, the user's own link", w.name) << w.writer << Hostile::OwnLink << -1;
         for (int setting : {0, 1})
             QTest::addRow("%s, planted link, protected_symlinks %d", w.name, setting)
                 << w.writer << Hostile::PlantedLink << setting;
@@ -236,6 +238,8 @@ void TestOutputs::hostileTargets()
                                    "system's root may set it to %2")
                         .arg(QString::fromLatin1(setting), QString::fromLatin1(wanted))));
             restore = setting;
+            qInfo("fs.protected_symlinks set to %s for the row, from %s", wanted.constData(),
+                  setting.constData());
         }
     }
 
@@ -305,6 +309,14 @@ void TestOutputs::hostileTargets()
         QVERIFY(putFile(precious, "root's own\n", 0600));
         QCOMPARE(::symlink(encoded(precious).constData(), encoded(target).constData()), 0);
         QCOMPARE(::lchown(encoded(target).constData(), StrangerUid, StrangerUid), 0);
+        break;
+    }
+    case Hostile::OwnLink: {
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkdir(elsewhere));
+        second = elsewhere + QStringLiteral("/real");
+        QVERIFY(putFile(second, old, 0640));
+        QCOMPARE(::symlink(encoded(second).constData(), encoded(target).constData()), 0);
         break;
     }
     case Hostile::OwnInput:
@@ -386,7 +398,13 @@ void TestOutputs::hostileTargets()
 
     // Targets that take the bytes, and keep what they carry.
     const bool takes = hostile == Hostile::OtherOwner || hostile == Hostile::SecondHardLink ||
-                       hostile == Hostile::LongestName;
+                       hostile == Hostile::LongestName || hostile == Hostile::OwnLink;
+    // The link stays a link, to the same file.
+    if (hostile == Hostile::OwnLink) {
+        char text[PATH_MAX] = {};
+        QVERIFY(::readlink(encoded(target).constData(), text, sizeof text - 1) > 0);
+        QCOMPARE(QByteArray(text), encoded(second));
+    }
     if (takes) {
         QVERIFY2(succeeded, qPrintable(run.output));
         QVERIFY2(after.bytes == written, "the target does not hold the bytes written");

@@ -361,6 +361,13 @@ run bash -c "{ echo '# one row too long'; head -c 2000000 /dev/zero | tr '\\0' 0
     '$q' build - -o absent.bin"
 expect "build - with a line over 1 MiB" 2 1 && grep -q -- '^-:2:1: the line is longer than 1 MiB' "$ERR" &&
     ok "  $(cat "$ERR")"
+# Lines that the reads cut in two: a comment of 200000 bytes before each row.
+while read -r row; do
+    printf '#%0200000d\n%s\n' 0 "$row"
+done <exact.txt >long-lines.txt
+run "$q" build - -o long-lines.bin <long-lines.txt
+expect "build - with a 200000-byte comment before every row" 0 0 && cmp -s long-lines.bin exact.bin &&
+    ok "  the same layout"
 run "$q" build missing.txt -o absent.bin
 expect "build of a missing TEXT" 2 1 && grep -q '^q9layout: missing.txt: ' "$ERR" &&
     ok "  $(cat "$ERR")"
