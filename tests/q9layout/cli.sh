@@ -595,6 +595,29 @@ run "$q" text $'\xff\xfe.bin'
 expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same text"
 
 step "closed pipes end quietly, full disks do not"
+# A non-blocking pipe whose reader is slow: every byte is waited for, not an
+# error (EAGAIN).
+for args in "render exact.bin -o -|exact.png" "build exact.txt -o -|exact.bin"; do
+    # shellcheck disable=SC2086
+    run python3 -c 'import fcntl, os, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, os.O_NONBLOCK)
+child = subprocess.Popen(sys.argv[1:], stdout=w)
+os.close(w)
+time.sleep(0.3)
+data = b""
+while True:
+    part = os.read(r, 1000)
+    if not part:
+        break
+    data += part
+    time.sleep(0.001)
+sys.stdout.buffer.write(data)
+sys.exit(child.wait())' "$q" ${args%|*}
+    if expect "${args%|*} into a slow non-blocking pipe" 0 0 && cmp -s "$OUT" "${args#*|}"; then
+        ok "  every byte, in order"
+    fi
+done
 tr '\0' '\377' <zero.bin >ff.bin
 # The reader is gone before q9layout writes, so every write meets a closed
 # pipe: the reader closes its end, says so through a named pipe of its own,
