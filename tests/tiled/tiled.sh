@@ -186,7 +186,7 @@ for layout in every random; do
         fail_check "  $layout.back.bin differs"
     fi
 done
-# Saved over an existing layout through Tiled's safe writing: a new file
+# Saved over an existing layout through q9layout build, as every save: a new file
 # renamed over the old one, never the old one rewritten in place.
 cp random.bin over.bin
 inode=$(stat -c %i over.bin)
