@@ -49,6 +49,7 @@ enum class Hostile {
     LongestName,
     FullDisk,
     Terminated,
+    TerminatedOnFat, // a named temporary file, where FUSE has no unnamed one
     SizeLimit,
 };
 
@@ -200,6 +201,8 @@ void TestOutputs::hostileTargets_data()
             QTest::addRow("%s, 255-byte name", w.name) << w.writer << Hostile::LongestName << -1;
         QTest::addRow("%s, full disk", w.name) << w.writer << Hostile::FullDisk << -1;
         QTest::addRow("%s, SIGTERM mid-write", w.name) << w.writer << Hostile::Terminated << -1;
+        QTest::addRow("%s, SIGTERM mid-write on a FAT volume", w.name)
+            << w.writer << Hostile::TerminatedOnFat << -1;
         QTest::addRow("%s, file-size limit mid-write (SIGXFSZ)", w.name)
             << w.writer << Hostile::SizeLimit << -1;
     }
@@ -255,6 +258,17 @@ void TestOutputs::hostileTargets()
         QVERIFY(QDir().mkdir(folder));
     // Declared after dir, so that it is unmounted before dir is removed.
     std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<Faults::FatVolume> fat;
+    QTemporaryDir imageDir; // the volume's image, out of the folders compared
+    if (hostile == Hostile::TerminatedOnFat) {
+        QVERIFY(imageDir.isValid());
+        fat = std::make_unique<Faults::FatVolume>(imageDir.filePath(QStringLiteral("fat.img")),
+                                                  folder, ::geteuid());
+        if (!fat->mounted())
+            QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the row "
+                                            "was NOT checked")
+                                 .arg(fat->error())));
+    }
     if (hostile == Hostile::FullDisk) {
         disk = std::make_unique<SmallDisk>(folder);
         if (!disk->mounted())
@@ -286,7 +300,7 @@ void TestOutputs::hostileTargets()
         // The other files it writes, there already, so that the folder's
         // names stay the same whatever it does.
         for (const char *other : {"q9layout-codes.tsx", "q9layout-codes.png", "q9layout-program"})
-            QVERIFY(putFile(folder + u'/' + QLatin1String(other), QByteArray(""), 0644));
+            QVERIFY(writeFile(folder + u'/' + QLatin1String(other), QByteArray("")));
         break;
     }
     if (hostile == Hostile::LongestName)
@@ -347,7 +361,9 @@ void TestOutputs::hostileTargets()
         QVERIFY(fillDisk(folder + QStringLiteral("/filler")));
         break;
     case Hostile::Terminated:
-        QVERIFY(putFile(target, old, 0644));
+    case Hostile::TerminatedOnFat:
+        // FAT keeps no modes: the file's are the volume's.
+        QVERIFY(writeFile(target, old));
         variables.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(Q9_GAPS_PRELOAD));
         variables.insert(QStringLiteral("Q9_GAPS_SIGNAL_ON_WRITE"), QString::number(SIGTERM));
         // A sanitizer runtime would otherwise insist on coming first.
@@ -414,6 +430,18 @@ void TestOutputs::hostileTargets()
         if (!second.isEmpty())
             QVERIFY2(readFile(second) == written, "the second link keeps the old bytes");
         QCOMPARE(QStringList(folderAfter.keys()), QStringList(folderBefore.keys()));
+        return;
+    }
+
+    // Where the write's own file has a name, a SIGTERM waits until the name is
+    // gone: the write ends whole or not at all, then the signal ends the
+    // process, and no name is left behind.
+    if (hostile == Hostile::TerminatedOnFat) {
+        QVERIFY2(run.exitStatus == QProcess::CrashExit,
+                 qPrintable(QStringLiteral("not ended by the signal: exit %1").arg(run.exitCode)));
+        QCOMPARE(QStringList(folderAfter.keys()), QStringList(folderBefore.keys()));
+        QVERIFY2(after.bytes == before.bytes || after.bytes == written,
+                 "the target holds neither the old bytes nor the new ones");
         return;
     }
 
