@@ -64,7 +64,7 @@ extern const char *const SameFileAsInput;
 // group, mode, access list, extended attributes, inode flags, project ID),
 // the file has one link and its folder may be written and have names taken
 // away; a failure or a crash then leaves the old file as it was. Otherwise,
-// or when no such file can be made for want of inodes, room or a name (a
+// or when no such file can be made for want of a free inode or a name (a
 // full FAT root folder), or the filesystem refuses to link it there (EXDEV:
 // xfs and a project ID), the file is written in place: the room for the
 // bytes reserved, the bytes written at offset 0, a truncate to their size
