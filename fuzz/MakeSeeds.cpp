@@ -4,19 +4,23 @@
 // picture loader reads or refuses.
 
 #include "BitmapFixtures.h"
+#include "FileWrite.h"
 #include "LayoutFile.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
+// As every file of ours is written.
 bool write(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return writeFile(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), std::size_t(bytes.size())))
+        .ok();
 }
 
 QByteArray layout(int (*code)(int tile))

@@ -1,28 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "LayoutFile.h"
 
-#include "FileDescriptor.h"
+#include "FileOpen.h"
 
 #include <cerrno>
-#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
 
 ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
 {
-    ReadResult result;
-    // Without O_NONBLOCK a named pipe with no writer, or a terminal, would
-    // hold the open or a read until someone else acts. With it a pipe,
-    // socket or terminal gives what it holds at once, and the rest of the
-    // layout is read as if the file had ended there; a plain file reads as
-    // ever.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.isOpen()) {
-        result.error = errno;
-        return result;
+    // A named pipe with no writer, or a terminal, would hold the open or a
+    // read until someone else acts: they are opened with O_NONBLOCK and give
+    // what they hold at once, the rest of the layout read as if the file had
+    // ended there. A plain file reads as ever.
+    const OpenedFile file = openForReading(path, false);
+    if (!file.file.isOpen()) {
+        ReadResult failed;
+        failed.error = file.error;
+        return failed;
     }
+    return readLayoutFrom(file.file.get(), bytes);
+}
+
+ReadResult readLayoutFrom(int fd, LayoutBytes &bytes)
+{
+    ReadResult result;
     result.opened = true;
     std::size_t &done = result.bytesRead;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -37,9 +43,15 @@ ReadResult readLayout(const std::string &path, LayoutBytes &bytes)
     std::uint8_t extra;
     ssize_t got;
     do {
-        got = ::read(file.get(), &extra, 1);
+        got = ::read(fd, &extra, 1);
     } while (got < 0 && errno == EINTR);
     // A pipe with nothing more waiting (EAGAIN) is not known to be longer.
     result.longer = got > 0;
     return result;
+}
+
+SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes)
+{
+    return writeFile(path,
+                     std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "FileWrite.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,38 +33,23 @@ struct ReadResult
 
 // Fills the first tiles of bytes with the first bytes of the file at path, at
 // most LayoutSize of them. Tiles after the last byte read keep what they held;
-// the file is never created and is closed on return. It never waits: a pipe,
-// socket or terminal gives the bytes it holds at that moment, like a file
-// that ends there.
+// the file is never created and is closed on return. A regular file is read
+// as any program reads it, a lease on it broken and waited for; nothing else
+// is waited for: a pipe, named pipe or terminal gives the bytes it holds at
+// that moment, like a file that ends there, and a socket cannot be opened.
 ReadResult readLayout(const std::string &path, LayoutBytes &bytes);
 
+// The same read from fd, open already: its first bytes, from where it stands,
+// and one more to tell a longer file; a read that would wait ends it.
+ReadResult readLayoutFrom(int fd, LayoutBytes &bytes);
+
 // What saving a layout file did.
-struct SaveResult
-{
-    // errno of the step that failed, 0 when the file holds the new layout.
-    int error = 0;
-    // Words of the save's own for a failure that the system's words for
-    // error would not explain, or null.
-    const char *why = nullptr;
+using SaveResult = WriteResult;
 
-    bool ok() const { return error == 0; }
-    // why, or else the system's words for error.
-    std::string reason() const;
-};
-
-// Puts bytes in the file at path, creating it if needed, and succeeds only
-// when this save's bytes are in place and on the disk. Links at the end of
-// path are followed as the kernel's protected-symlinks rule allows.
-// An existing file is replaced in one step by a file of this save's own when
-// the new one can carry all the old one does (owner, group, mode, access list,
-// extended attributes, inode flags, project ID), the file has one link and
-// its folder may be written and have names taken away; a failure or a crash
-// then leaves the old file as it was. Otherwise, or when no such file can be
-// made for want of inodes or room, the file is written in place: its 4096
-// bytes reserved, one write of the layout at offset 0, a truncate to its size
-// and an fsync. A file that nobody may write, an append-only one, a deleted
-// file or a pipe named through /proc, and a save that a file-size limit would
-// cut short are refused. When another save replaces the file under this one, it looks
-// again for about 1.3 s; then EAGAIN, with why saying so. No file of another
-// save is ever touched.
+// Puts bytes in the file at path with writeFile, the one way our programs
+// write a file, and succeeds only when this save's bytes are in place and on
+// the disk: replaced in one step by a file of the save's own where the new
+// one can carry all the old one does, else written in place; refused for a
+// file that nobody may write, a link that the protected-symlinks rule would
+// not follow, and what is not a regular file.
 SaveResult saveLayout(const std::string &path, const LayoutBytes &bytes);

@@ -3,10 +3,12 @@
 
 #include "CommandLine.h"
 #include "FileDescriptor.h"
+#include "FileOpen.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,67 +52,35 @@ ReadResult readToEnd(int fd, LayoutBytes &bytes)
 
 ReadResult readInput(const std::string &path, LayoutBytes &bytes)
 {
+    int fd = STDIN_FILENO;
+    struct stat status;
+    OpenedFile opened;
     if (path == "-") {
-        struct stat status;
         if (::fstat(STDIN_FILENO, &status) != 0) {
             ReadResult failed;
             failed.error = errno;
             return failed;
         }
-        if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
-            (S_ISCHR(status.st_mode) && ::isatty(STDIN_FILENO)))
-            return readToEnd(STDIN_FILENO, bytes);
-        // A file or device: its first bytes from where the shell left it, as
-        // the editor would read them.
-        ReadResult result;
-        result.opened = true;
-        while (result.bytesRead < bytes.size()) {
-            const ssize_t got = ::read(STDIN_FILENO, bytes.data() + result.bytesRead,
-                                       bytes.size() - result.bytesRead);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                result.error = errno;
-            if (got <= 0)
-                return result;
-            result.bytesRead += static_cast<std::size_t>(got);
-        }
-        char extra;
-        ssize_t got;
-        do {
-            got = ::read(STDIN_FILENO, &extra, 1);
-        } while (got < 0 && errno == EINTR);
-        result.longer = got > 0;
-        return result;
-    }
-
-    // A look without waiting first: what the name is decides how it is read.
-    struct stat status;
-    {
-        FileDescriptor look(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!look.isOpen() || ::fstat(look.get(), &status) != 0) {
+    } else {
+        // Looked at without opening: a named pipe whose writer already waits
+        // would otherwise be let through by the look and lose its bytes.
+        opened = openForReading(path, true);
+        if (!opened.file.isOpen()) {
             ReadResult failed;
-            failed.error = errno;
+            failed.error = opened.error;
             return failed;
         }
-        // A terminal ends when its user says so; a device such as /dev/zero
-        // never ends, so it is read as the editor reads it.
-        if (S_ISCHR(status.st_mode) && ::isatty(look.get()))
-            return readToEnd(look.get(), bytes);
-        if (S_ISSOCK(status.st_mode))
-            return readToEnd(look.get(), bytes);
+        fd = opened.file.get();
+        status = opened.status;
     }
-    if (!S_ISFIFO(status.st_mode))
-        return readLayout(path, bytes);
-    // A named pipe, or a pipe by its /dev/fd name: opened again so that the
-    // open waits for a writer, as cat's would.
-    FileDescriptor pipe(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (!pipe.isOpen()) {
-        ReadResult failed;
-        failed.error = errno;
-        return failed;
-    }
-    return readToEnd(pipe.get(), bytes);
+    // A terminal ends when its user says so; a device such as /dev/zero
+    // never ends, so it is read as the editor reads it.
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+        (S_ISCHR(status.st_mode) && ::isatty(fd)))
+        return readToEnd(fd, bytes);
+    // A file or device: its first bytes (from where the shell left standard
+    // input), as the editor would read them.
+    return readLayoutFrom(fd, bytes);
 }
 
 std::string readMessage(const std::string &path, const ReadResult &read)
@@ -128,50 +98,82 @@ std::string readMessage(const std::string &path, const ReadResult &read)
     return std::string();
 }
 
-bool sameFile(const std::string &input, const std::string &output)
+std::optional<FileIdentity> inputIdentity(const std::string &path)
 {
-    struct stat in, out;
-    const bool haveIn =
-        (input == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(input.c_str(), &in)) == 0;
-    const bool haveOut =
-        (output == "-" ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out)) == 0;
-    // Only files whose bytes stay: a pipe read and written is no harm done.
-    return haveIn && haveOut && S_ISREG(in.st_mode) && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
+    return path == "-" ? identityOf(STDIN_FILENO) : identityOf(path);
 }
 
-OutputTarget openOutput(const std::string &path, bool binary)
+std::string CommandOutput::name() const
 {
-    OutputTarget target;
+    return m_path == "-" ? std::string("standard output") : oneLine(m_path);
+}
+
+bool CommandOutput::open(const std::string &path, bool binary, const WriteOptions &options)
+{
+    m_path = path;
+    m_options = options;
     if (path == "-") {
-        target.fd = STDOUT_FILENO;
+        m_streamFd = STDOUT_FILENO;
     } else {
+        OutputLook look = lookAtOutput(path, options);
+        if (look.kind == OutputLook::Kind::Refused) {
+            m_sameAsInput = look.refusal.why == SameFileAsInput;
+            m_reason = look.refusal.reason();
+            return false;
+        }
+        if (look.kind == OutputLook::Kind::File)
+            return true;
+        // Where the walk of links ended: no O_CREAT, the stream is there; no
+        // O_TRUNC, a device or pipe has nothing to truncate. An entry under
+        // /proc is the link to follow.
+        const Place &place = look.place;
+        m_stream = FileDescriptor(
+            ::openat(place.folder.get(), place.name.c_str(),
+                     O_WRONLY | O_NOCTTY | O_CLOEXEC | (place.pathless ? 0 : O_NOFOLLOW)));
         struct stat status;
-        if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) ||
-            S_ISDIR(status.st_mode)) {
-            target.kind = OutputTarget::Replace;
-            return target;
+        if (!m_stream.isOpen() || ::fstat(m_stream.get(), &status) != 0) {
+            m_reason = std::strerror(errno);
+            return false;
         }
-        // No O_CREAT: the file is there; no O_TRUNC: a device or pipe has
-        // nothing to truncate.
-        target.fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (target.fd < 0) {
-            target.reason = std::strerror(errno);
-            return target;
+        // Became a file since the look: the file service's to write.
+        if (S_ISREG(status.st_mode)) {
+            m_stream = FileDescriptor();
+            return true;
         }
-        target.ownsFd = true;
+        m_streamFd = m_stream.get();
     }
-    if (binary && ::isatty(target.fd)) {
-        if (target.ownsFd)
-            ::close(target.fd);
-        target.fd = -1;
-        target.ownsFd = false;
-        target.reason = "a terminal; binary output is not written to one (redirect it to a file or "
-                        "a pipe)";
-        return target;
+    if (binary && ::isatty(m_streamFd)) {
+        m_stream = FileDescriptor();
+        m_streamFd = -1;
+        m_reason = "a terminal; binary output is not written to one (redirect it to a file or a "
+                   "pipe)";
+        return false;
     }
-    target.kind = OutputTarget::Stream;
-    return target;
+    return true;
+}
+
+CommandOutput::Put CommandOutput::put(std::string_view bytes)
+{
+    if (m_streamFd < 0) {
+        const WriteResult written = writeFile(m_path, bytes, m_options);
+        if (written.ok())
+            return Put::Done;
+        m_sameAsInput = written.why == SameFileAsInput;
+        m_reason = written.reason();
+        return Put::Failed;
+    }
+    const int error = writeAll(m_streamFd, bytes);
+    if (error == EPIPE)
+        return Put::ReaderGone;
+    if (error != 0) {
+        m_reason = std::strerror(error);
+        return Put::Failed;
+    }
+    if (m_stream.isOpen() && ::close(m_stream.release()) != 0) {
+        m_reason = std::strerror(errno);
+        return Put::Failed;
+    }
+    return Put::Done;
 }
 
 int writeAll(int fd, std::string_view data)
@@ -180,6 +182,14 @@ int writeAll(int fd, std::string_view data)
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR)
             continue;
+        // A stream left non-blocking by whoever shares it: wait until it
+        // takes more, as a blocking write would.
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd stream{fd, POLLOUT, 0};
+            if (::poll(&stream, 1, -1) < 0 && errno != EINTR)
+                return errno;
+            continue;
+        }
         if (written < 0)
             return errno;
         data.remove_prefix(static_cast<std::size_t>(written));

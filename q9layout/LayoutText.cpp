@@ -53,13 +53,6 @@ std::string counted(int count, const char *noun)
     return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
 }
 
-ParsedLayout failure(std::size_t line, std::size_t column, std::string what)
-{
-    ParsedLayout result;
-    result.error = {line, column, std::move(what)};
-    return result;
-}
-
 } // namespace
 
 std::string layoutText(const LayoutBytes &bytes)
@@ -74,62 +67,95 @@ std::string layoutText(const LayoutBytes &bytes)
     return text;
 }
 
-ParsedLayout parseLayoutText(std::string_view text)
+bool LayoutTextReader::fail(std::size_t column, std::string what)
 {
-    ParsedLayout result;
-    int rows = 0;
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        ++lineNumber;
-        const std::size_t newline = text.find('\n', start);
-        const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    m_failed = true;
+    m_result.error = {m_lines, column, std::move(what)};
+    return false;
+}
 
-        std::size_t at = 0;
+void LayoutTextReader::lineTooLong()
+{
+    if (m_failed)
+        return;
+    ++m_lines;
+    fail(1, "the line is longer than " + std::to_string(MaxLineLength / (1 << 20)) +
+                " MiB; a row of 64 codes is far shorter");
+}
+
+bool LayoutTextReader::addLine(std::string_view line, bool ended)
+{
+    if (m_failed)
+        return false;
+    ++m_lines;
+    m_lastEnded = ended;
+    m_lastLength = line.size();
+
+    std::size_t at = 0;
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    if (at == line.size() || line[at] == '#')
+        return true;
+    if (m_rows == Side)
+        return fail(at + 1, "a 65th row; a layout has 64 rows");
+
+    int codes = 0;
+    std::size_t lastEnd = 0; // just after the last code, where another would go
+    while (at < line.size()) {
+        const std::size_t tokenStart = at;
+        while (at < line.size() && !isBlank(line[at]))
+            ++at;
+        const std::string_view token = line.substr(tokenStart, at - tokenStart);
+        if (codes == Side)
+            return fail(tokenStart + 1, "a 65th code; a row has 64 codes");
+        const int high = token.size() == 2 ? hexValue(token[0]) : -1;
+        const int low = token.size() == 2 ? hexValue(token[1]) : -1;
+        if (high < 0 || low < 0)
+            return fail(tokenStart + 1, quoted(token) + " is not two hexadecimal digits");
+        m_result.bytes[m_rows * Side + codes] = static_cast<std::uint8_t>(high * 16 + low);
+        ++codes;
+        lastEnd = at;
         while (at < line.size() && isBlank(line[at]))
             ++at;
-        if (at == line.size() || line[at] == '#')
-            continue;
-        if (rows == Side)
-            return failure(lineNumber, at + 1, "a 65th row; a layout has 64 rows");
-
-        int codes = 0;
-        std::size_t lastEnd = 0; // just after the last code, where another would go
-        while (at < line.size()) {
-            const std::size_t tokenStart = at;
-            while (at < line.size() && !isBlank(line[at]))
-                ++at;
-            const std::string_view token = line.substr(tokenStart, at - tokenStart);
-            if (codes == Side)
-                return failure(lineNumber, tokenStart + 1, "a 65th code; a row has 64 codes");
-            const int high = token.size() == 2 ? hexValue(token[0]) : -1;
-            const int low = token.size() == 2 ? hexValue(token[1]) : -1;
-            if (high < 0 || low < 0)
-                return failure(lineNumber, tokenStart + 1,
-                               quoted(token) + " is not two hexadecimal digits");
-            result.bytes[rows * Side + codes] = static_cast<std::uint8_t>(high * 16 + low);
-            ++codes;
-            lastEnd = at;
-            while (at < line.size() && isBlank(line[at]))
-                ++at;
-        }
-        if (codes < Side)
-            return failure(lineNumber, lastEnd + 1,
-                           "the row ends after " + counted(codes, "code") + "; a row has 64 codes");
-        ++rows;
     }
-    if (rows < Side) {
+    if (codes < Side)
+        return fail(lastEnd + 1,
+                    "the row ends after " + counted(codes, "code") + "; a row has 64 codes");
+    ++m_rows;
+    return true;
+}
+
+ParsedLayout LayoutTextReader::finish() const
+{
+    ParsedLayout result = m_result;
+    if (m_failed)
+        return result;
+    if (m_rows < Side) {
         // The place is the end of the text: after the last line's newline, or
         // after a last line that has none.
-        const bool endsLine = text.empty() || text.back() == '\n';
-        const std::size_t lastLineStart =
-            text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
-        return failure(endsLine ? lineNumber + 1 : lineNumber,
-                       endsLine ? 1 : text.size() - lastLineStart + 1,
-                       "the text ends after " + counted(rows, "row") + "; a layout has 64 rows");
+        result.error = {m_lastEnded ? m_lines + 1 : m_lines, m_lastEnded ? 1 : m_lastLength + 1,
+                        "the text ends after " + counted(m_rows, "row") + "; a layout has 64 rows"};
+        return result;
     }
     result.ok = true;
     return result;
+}
+
+ParsedLayout parseLayoutText(std::string_view text)
+{
+    LayoutTextReader reader;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t newline = text.find('\n', start);
+        const bool ended = newline != std::string_view::npos;
+        const std::size_t end = ended ? newline : text.size();
+        if (end - start > LayoutTextReader::MaxLineLength) {
+            reader.lineTooLong();
+            break;
+        }
+        if (!reader.addLine(text.substr(start, end - start), ended))
+            break;
+        start = end + 1;
+    }
+    return reader.finish();
 }

@@ -2,6 +2,8 @@
 #include "TiledExtension.h"
 
 #include "CommandLine.h"
+#include "FileOpen.h"
+#include "FileWrite.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,9 +25,13 @@ Puts Tiled's extension for layouts, with its tileset of the 256 codes, into
 FOLDER/q9layout/. FOLDER is Tiled's extensions folder unless given:
 $XDG_CONFIG_HOME/tiled/extensions, by default ~/.config/tiled/extensions.
 Tiled then opens and saves layout files (.bin) as maps of 64 x 64 tiles.
+The extension saves through this q9layout, whose path it keeps beside it in
+q9layout-program, or through the q9layout on PATH once that one is gone.
 )";
 
 constexpr const char *Files[] = {"q9layout.js", "q9layout-codes.tsx", "q9layout-codes.png"};
+// Beside them: the path of the q9layout that put them there.
+constexpr char ProgramFile[] = "q9layout-program";
 
 int trouble(const std::string &what)
 {
@@ -38,14 +45,22 @@ std::string reason(const std::string &path, int error)
     return oneLine(path) + ": " + std::strerror(error);
 }
 
-// The folder of this program's real file, where the package puts tiled/.
-bool programFolder(std::string &folder)
+// This program's real file.
+bool programPath(std::string &path)
 {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return false;
-    folder.assign(self, static_cast<std::size_t>(length));
+    path.assign(self, static_cast<std::size_t>(length));
+    return true;
+}
+
+// The folder of this program's real file, where the package puts tiled/.
+bool programFolder(std::string &folder)
+{
+    if (!programPath(folder))
+        return false;
     folder.erase(folder.rfind('/'));
     return true;
 }
@@ -84,11 +99,12 @@ int makeFolders(const std::string &path)
 
 bool readWhole(const std::string &path, std::vector<char> &bytes, std::string &error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = reason(path, errno);
+    OpenedFile opened = openForReading(path, false);
+    if (!opened.file.isOpen()) {
+        error = reason(path, opened.error);
         return false;
     }
+    const int fd = opened.file.get();
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -96,49 +112,23 @@ bool readWhole(const std::string &path, std::vector<char> &bytes, std::string &e
             continue;
         if (got < 0) {
             error = reason(path, errno);
-            ::close(fd);
             return false;
         }
         if (got == 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
-    ::close(fd);
     return true;
 }
 
-// The file appears under its name whole or not at all: written beside it
-// under a name of its own, on the disk, then renamed over it.
+// The file appears under its name whole or not at all, by the rules of every
+// file our programs write: a link there is followed, not replaced.
 bool writeWhole(const std::string &path, const std::vector<char> &bytes, std::string &error)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = reason(path, errno);
-        return false;
-    }
-    int failed = 0;
-    for (std::size_t done = 0; done < bytes.size() && failed == 0;) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno != EINTR)
-            failed = errno;
-        else if (put > 0)
-            done += static_cast<std::size_t>(put);
-    }
-    if (failed == 0 && ::fchmod(fd, 0644) != 0)
-        failed = errno;
-    if (failed == 0 && ::fsync(fd) != 0)
-        failed = errno;
-    if (::close(fd) != 0 && failed == 0)
-        failed = errno;
-    if (failed == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failed = errno;
-    if (failed != 0) {
-        ::unlink(temporary.c_str());
-        error = reason(path, failed);
-        return false;
-    }
-    return true;
+    const WriteResult written = writeFile(path, std::string_view(bytes.data(), bytes.size()));
+    if (!written.ok())
+        error = oneLine(path) + ": " + written.reason();
+    return written.ok();
 }
 
 } // namespace
@@ -188,6 +178,14 @@ int tiledExtensionCommand(char **first, char **last)
         if (!writeWhole(target + '/' + Files[i], contents[i], error))
             return trouble(error);
     }
+    // The extension writes layouts through this very program, which it finds
+    // by the path written here, else on PATH.
+    std::string self;
+    if (!programPath(self))
+        return trouble(std::string("cannot find this program: ") + std::strerror(errno));
+    self += '\n';
+    if (!writeWhole(target + "/" + ProgramFile, std::vector<char>(self.begin(), self.end()), error))
+        return trouble(error);
     // The files are in place: a reader that went away had all it wanted.
     std::printf("%s\n", target.c_str());
     if (std::fflush(stdout) != 0 && errno != EPIPE)

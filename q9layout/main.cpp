@@ -6,6 +6,7 @@
 #include "CommandFiles.h"
 #include "CommandLine.h"
 #include "FileDescriptor.h"
+#include "FileOpen.h"
 #include "LayoutComparison.h"
 #include "LayoutFile.h"
 #include "LayoutText.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -123,34 +125,66 @@ bool loadLayout(const std::string &path, LayoutBytes &bytes)
     return read.opened && read.error == 0;
 }
 
-// The whole of a text file, or of standard input for "-", to its end.
-std::optional<std::string> readText(const std::string &path)
+// Reads the text at path ("-": standard input) a piece at a time into
+// reader, line by line as the pieces come, and stops at its first error, so
+// that an endless or huge text costs no more memory than one line. False,
+// with the reason told, when the text cannot be read.
+bool readText(const std::string &path, LayoutTextReader &reader)
 {
-    const bool standardInput = path == "-";
-    const FileDescriptor opened(standardInput ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const int fd = standardInput ? STDIN_FILENO : opened.get();
-    if (fd < 0) {
-        complain(oneLine(path) + ": " + std::strerror(errno));
-        return std::nullopt;
+    OpenedFile opened;
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        opened = openForReading(path, true);
+        fd = opened.file.get();
+        if (fd < 0) {
+            complain(oneLine(path) + ": " + std::strerror(opened.error));
+            return false;
+        }
     }
-    std::string text;
+    std::string line;
     char buffer[65536];
-    int error = 0;
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
+        // A terminal or a pipe left non-blocking: its bytes are waited for.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd stream{fd, POLLIN, 0};
+            if (::poll(&stream, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        if (got < 0) {
+            complain(oneLine(path) + ": " + std::strerror(errno));
+            return false;
+        }
+        if (got == 0)
             break;
-        text.append(buffer, static_cast<std::size_t>(got));
+        std::string_view piece(buffer, static_cast<std::size_t>(got));
+        while (!piece.empty() && !reader.failed()) {
+            const std::size_t newline = piece.find('\n');
+            const std::size_t taken = std::min(piece.size(), newline);
+            if (line.size() + taken > LayoutTextReader::MaxLineLength) {
+                reader.lineTooLong();
+                break;
+            }
+            const bool ended = newline != std::string_view::npos;
+            if (ended && line.empty()) {
+                reader.addLine(piece.substr(0, taken), true);
+            } else {
+                line.append(piece.substr(0, taken));
+                if (ended) {
+                    reader.addLine(line, true);
+                    line.clear();
+                }
+            }
+            piece.remove_prefix(ended ? taken + 1 : taken);
+        }
+        if (reader.failed())
+            return true;
     }
-    if (error != 0) {
-        complain(oneLine(path) + ": " + std::strerror(error));
-        return std::nullopt;
-    }
-    return text;
+    if (!line.empty())
+        reader.addLine(line, false);
+    return true;
 }
 
 using Arguments = ParsedCommandLine;
@@ -166,47 +200,46 @@ int textCommand(const Arguments &arguments)
 int buildCommand(const Arguments &arguments)
 {
     const std::string &source = arguments.operands[0];
-    const std::string &output = *arguments.value("output");
-    const std::string outputName = output == "-" ? "standard output" : oneLine(output);
-    // Checked before anything is read, so that the text stays as it is.
-    if (sameFile(source, output)) {
-        complain("build: " + oneLine(output) +
+    const std::string &outputPath = *arguments.value("output");
+    WriteOptions options;
+    if (const std::optional<FileIdentity> input = inputIdentity(source))
+        options.inputs.push_back(*input);
+    const auto refuseOwnInput = [&] {
+        complain("build: " + oneLine(outputPath) +
                  " is the input TEXT; writing the layout there would replace it, so nothing is "
                  "written");
         return Trouble;
-    }
-    const OutputTarget target = openOutput(output, true);
-    const FileDescriptor stream(target.ownsFd ? target.fd : -1);
-    if (target.kind == OutputTarget::Failed) {
-        complain(outputName + ": " + target.reason);
+    };
+    // Looked at before anything is read, so that the text stays as it is.
+    CommandOutput output;
+    if (!output.open(outputPath, true, options)) {
+        if (output.sameAsInput())
+            return refuseOwnInput();
+        complain(output.name() + ": " + output.reason());
         return Trouble;
     }
-    const std::optional<std::string> text = readText(source);
-    if (!text)
+    LayoutTextReader reader;
+    if (!readText(source, reader))
         return Trouble;
-    const ParsedLayout parsed = parseLayoutText(*text);
+    const ParsedLayout parsed = reader.finish();
     if (!parsed.ok) {
         std::fprintf(stderr, "%s:%zu:%zu: %s\n", oneLine(source).c_str(), parsed.error.line,
                      parsed.error.column, parsed.error.what.c_str());
         return Trouble;
     }
-    if (target.kind == OutputTarget::Stream) {
-        const int error = writeAll(
-            target.fd, std::string_view(reinterpret_cast<const char *>(parsed.bytes.data()),
-                                        parsed.bytes.size()));
-        // A reader that went away had all it wanted, as for text.
-        if (error != 0 && error != EPIPE) {
-            complain(outputName + ": " + std::strerror(error));
-            return Trouble;
-        }
+    // A reader that went away had all it wanted, as for text.
+    switch (output.put(std::string_view(reinterpret_cast<const char *>(parsed.bytes.data()),
+                                        parsed.bytes.size()))) {
+    case CommandOutput::Put::Done:
+    case CommandOutput::Put::ReaderGone:
         return Same;
+    case CommandOutput::Put::Failed:
+        break;
     }
-    const SaveResult saved = saveLayout(output, parsed.bytes);
-    if (!saved.ok()) {
-        complain(oneLine(output) + ": " + saved.reason());
-        return Trouble;
-    }
-    return Same;
+    if (output.sameAsInput())
+        return refuseOwnInput();
+    complain(output.name() + ": " + output.reason());
+    return Trouble;
 }
 
 int diffCommand(const Arguments &arguments)

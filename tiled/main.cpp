@@ -12,9 +12,12 @@
 #include "PngEncoder.h"
 #include "TilePictureSet.h"
 
+#include "FileWrite.h"
 #include "ObjectLabels.h"
-#include <QSaveFile>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -47,6 +50,15 @@ bool fail(const QString &what)
     return false;
 }
 
+// Puts bytes in the file at path as every file of ours is written.
+bool put(const QString &path, const QByteArray &bytes)
+{
+    const WriteResult written = writeFile(QFile::encodeName(path).toStdString(),
+                                          std::string_view(bytes.constData(), bytes.size()));
+    return written.ok() ||
+           fail(path + QStringLiteral(": ") + QString::fromStdString(written.reason()));
+}
+
 // The codes in 16 rows of 16 at the top left of a layout, drawn as render
 // draws them, and only that corner kept: each tile the very pixels of the
 // editor's cell, code 0 and uncovered pixels transparent.
@@ -60,25 +72,23 @@ bool writeImage(Picture *const (&pictures)[TilePictureSlots], const QString &pat
     encoder.setTransparentKey(raster.transparentKey());
     encoder.setThreadCount(1);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(path + QStringLiteral(": ") + file.errorString());
+    QByteArray png;
+    QBuffer file(&png);
+    file.open(QIODevice::WriteOnly);
     const bool written = encoder.write(&file, [&raster](int y, unsigned char *rgb) {
         std::vector<unsigned char> row(std::size_t(raster.side()) * 3);
         raster.sourceRow(y, row.data());
         std::copy(row.begin(), row.begin() + Side * 3, rgb);
     });
-    if (!written || !file.commit())
-        return fail(path + QStringLiteral(": ") + file.errorString());
-    return true;
+    if (!written)
+        return fail(path + QStringLiteral(": the picture could not be encoded"));
+    return put(path, png);
 }
 
 bool writeTileset(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(path + QStringLiteral(": ") + file.errorString());
-    QXmlStreamWriter xml(&file);
+    QByteArray tsx;
+    QXmlStreamWriter xml(&tsx);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
@@ -103,9 +113,9 @@ bool writeTileset(const QString &path)
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
-        return fail(path + QStringLiteral(": ") + file.errorString());
-    return true;
+    if (xml.hasError())
+        return fail(path + QStringLiteral(": the tileset could not be written out"));
+    return put(path, tsx);
 }
 
 } // namespace

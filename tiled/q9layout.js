@@ -11,7 +11,34 @@
     const LayoutSize = Side * Side;
     const TilesetName = "q9layout codes";
     // __filename is there only while this file is first run.
-    const tilesetFile = FileInfo.joinPaths(FileInfo.path(__filename), "q9layout-codes.tsx");
+    const here = FileInfo.path(__filename);
+    const tilesetFile = FileInfo.joinPaths(here, "q9layout-codes.tsx");
+    // The q9layout that installed this extension wrote its own path beside
+    // it; where that program is gone (moved, or an older package), the one
+    // on PATH writes the layout.
+    const programFile = FileInfo.joinPaths(here, "q9layout-program");
+
+    function q9layoutProgram() {
+        if (File.exists(programFile)) {
+            const file = new TextFile(programFile, TextFile.ReadOnly);
+            const program = file.readLine().trim();
+            file.close();
+            if (program !== "" && File.exists(program))
+                return program;
+        }
+        return "q9layout";
+    }
+
+    // The text form that q9layout build reads: 64 rows of 64 codes.
+    function layoutText(bytes) {
+        const digits = "0123456789ABCDEF";
+        let text = "";
+        for (let i = 0; i < bytes.length; ++i) {
+            text += digits[bytes[i] >> 4] + digits[bytes[i] & 15];
+            text += i % Side === Side - 1 ? "\n" : " ";
+        }
+        return text;
+    }
 
     // On the command line (tiled --export-map) only the console reaches the
     // user; in the window the message returned from write is shown.
@@ -102,11 +129,26 @@
             }
         }
 
-        // WriteOnly goes through Tiled's safe writing: a file of its own that
-        // replaces the old one at commit, and nothing if it fails.
-        const file = new BinaryFile(fileName, BinaryFile.WriteOnly);
-        file.write(bytes.buffer);
-        file.commit();
+        // q9layout build writes the file as every program of ours does: the
+        // old file stays whole unless all 4096 bytes are in place and on the
+        // disk. Tiled's own safe writing renames its file over the old one
+        // even after a failed write, which left empty layouts on full disks.
+        const program = q9layoutProgram();
+        const build = new Process();
+        if (!build.start(program, ["build", "-o", fileName, "-"]))
+            return refuse(fileName, "cannot run " + program);
+        build.write(layoutText(bytes));
+        build.closeWriteChannel();
+        build.waitForFinished(-1);
+        if (build.exitCode !== 0) {
+            const said = build.readStdErr().trim();
+            const message = (said !== "" ? said : "q9layout: " + fileName + ": " + program +
+                             " build ended with status " + build.exitCode) + "; the file is as it was";
+            console.error(message);
+            build.close();
+            return message;
+        }
+        build.close();
         return "";
     }
 

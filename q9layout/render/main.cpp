@@ -10,12 +10,12 @@
 #include "Exception.h"
 #include "LayoutFile.h"
 #include "LayoutRaster.h"
-#include "OutputFile.h"
 #include "Picture.h"
 #include "PngEncoder.h"
 #include "TilePictureSet.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QString>
 
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -181,42 +182,34 @@ int render(const Options &options)
     // still a small fraction of a second.
     encoder.setCompressionLevel(options.scale == 1 ? 2 : 6);
 
-    // The file appears under its name only once it is whole.
-    const std::string name =
-        options.output == "-" ? std::string("standard output") : oneLine(options.output);
-    OutputFile output;
-    if (!output.open(options.output)) {
-        say(name + ": " + output.reason());
+    // The output is looked at before the picture is drawn, and its bytes go
+    // there whole, through the one file service of our programs.
+    WriteOptions written;
+    for (const std::string *input : {&options.layout, options.old ? &*options.old : nullptr}) {
+        if (input)
+            if (const std::optional<FileIdentity> identity = inputIdentity(*input))
+                written.inputs.push_back(*identity);
+    }
+    CommandOutput output;
+    if (!output.open(options.output, true, written)) {
+        say(output.name() + ": " + output.reason());
         return 2;
     }
-    QFile file;
-    if (!file.open(output.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        say(name + ": " + file.errorString().toStdString());
-        return 2;
-    }
-    const bool written = encoder.write(&file, [&raster, &marks](int y, unsigned char *rgb) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = encoder.write(&buffer, [&raster, &marks](int y, unsigned char *rgb) {
         raster.sourceRow(y, rgb);
         if (marks)
             marks->apply(y, rgb);
     });
-    errno = 0;
-    const bool flushed = written && file.flush();
-    if (!flushed) {
-        // The failed write's errno: QFile keeps no reason of its own here.
-        const int error = errno;
-        // A reader that went away (| head) had all it wanted, as for the
-        // other commands.
-        const bool gone = output.readerGone();
-        output.cancel();
-        if (gone)
-            return 0;
-        say(name + ": " +
-            (error != 0 ? std::string(std::strerror(error)) : file.errorString().toStdString()));
+    if (!encoded) {
+        say(output.name() + ": the picture could not be encoded");
         return 2;
     }
-    file.close();
-    if (!output.commit()) {
-        say(name + ": " + output.reason());
+    if (output.put(std::string_view(png.constData(), std::size_t(png.size()))) ==
+        CommandOutput::Put::Failed) {
+        say(output.name() + ": " + output.reason());
         return 2;
     }
     return 0;

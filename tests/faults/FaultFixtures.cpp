@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FaultFixtures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -32,6 +33,51 @@ bool runTool(const QString &program, const QStringList &arguments, QString &erro
 }
 
 } // namespace
+
+QString programsUnderTest()
+{
+    const QString given = qEnvironmentVariable("Q9_PROGRAMS_UNDER_TEST");
+    return given.isEmpty() ? QCoreApplication::applicationDirPath() : given;
+}
+
+QString programUnderTest(const char *name)
+{
+    return programsUnderTest() + u'/' + QLatin1String(name);
+}
+
+LeaseHolder::LeaseHolder(const QString &program, const QString &path, bool write)
+    : m_process(std::make_unique<QProcess>())
+{
+    QStringList arguments{path};
+    if (write)
+        arguments << QStringLiteral("write");
+    m_process->start(program, arguments);
+    if (!m_process->waitForStarted(10000)) {
+        m_error = m_process->errorString();
+        return;
+    }
+    QByteArray said;
+    while (!said.contains('\n') && m_process->waitForReadyRead(10000))
+        said += m_process->readAllStandardOutput();
+    m_holding = said == "leased\n";
+    if (!m_holding)
+        m_error = QString::fromLocal8Bit(said + m_process->readAllStandardError()).trimmed();
+}
+
+LeaseHolder::~LeaseHolder()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+}
+
+QByteArray LeaseHolder::finish()
+{
+    m_process->closeWriteChannel();
+    m_process->waitForFinished(10000);
+    return m_process->readAllStandardOutput().trimmed();
+}
 
 FatVolume::FatVolume(const QString &image, const QString &mountPoint, uid_t owner)
     : m_mountPoint(mountPoint)

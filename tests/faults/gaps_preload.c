@@ -3,15 +3,23 @@
 // process asks for, with the path the descriptor names and the result, and
 // each wait, in the file that Q9_GAPS_LOG names; with Q9_GAPS_VANISH set to
 // a file name, opening an existing file of that name fails with ENOENT, as
-// if another program kept replacing it.
+// if another program kept replacing it; with Q9_GAPS_SIGNAL_ON_WRITE set to
+// a signal's number, the first write of 1024 bytes or more to a regular file
+// writes half of them and then sends the process that signal, as a kill in
+// the middle of writing a file would; with Q9_GAPS_SLOW_LOOK_US set, each
+// fstat waits that many microseconds first, as a look at a file on a slow or
+// busy system may.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -136,4 +144,72 @@ int usleep(useconds_t wanted)
     int (*real)(const struct timespec *, struct timespec *) =
         (int (*)(const struct timespec *, struct timespec *))dlsym(RTLD_NEXT, "nanosleep");
     return real(&pause, NULL);
+}
+
+// The signal of Q9_GAPS_SIGNAL_ON_WRITE, once, for a write of count bytes to
+// fd; 0 for none. Half the bytes are written first.
+static int signalOnWrite(int fd, size_t count)
+{
+    const char *number = getenv("Q9_GAPS_SIGNAL_ON_WRITE");
+    static int sent = 0;
+    struct stat status;
+    if (!number || sent || count < 1024 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    sent = 1;
+    return atoi(number);
+}
+
+ssize_t write(int fd, const void *bytes, size_t count)
+{
+    ssize_t (*real)(int, const void *, size_t) =
+        (ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+    const int signal = signalOnWrite(fd, count);
+    if (!signal)
+        return real(fd, bytes, count);
+    const ssize_t done = real(fd, bytes, count / 2);
+    raise(signal);
+    return done;
+}
+
+static ssize_t writtenAt(const char *symbol, int fd, const void *bytes, size_t count, off_t at)
+{
+    ssize_t (*real)(int, const void *, size_t, off_t) =
+        (ssize_t(*)(int, const void *, size_t, off_t))dlsym(RTLD_NEXT, symbol);
+    const int signal = signalOnWrite(fd, count);
+    if (!signal)
+        return real(fd, bytes, count, at);
+    const ssize_t done = real(fd, bytes, count / 2, at);
+    raise(signal);
+    return done;
+}
+
+ssize_t pwrite(int fd, const void *bytes, size_t count, off_t at)
+{
+    return writtenAt("pwrite", fd, bytes, count, at);
+}
+
+ssize_t pwrite64(int fd, const void *bytes, size_t count, off_t at)
+{
+    return writtenAt("pwrite64", fd, bytes, count, at);
+}
+
+static void slowLook(void)
+{
+    const char *wait = getenv("Q9_GAPS_SLOW_LOOK_US");
+    if (wait)
+        usleep((useconds_t)atol(wait));
+}
+
+int fstat(int fd, struct stat *status)
+{
+    int (*real)(int, struct stat *) = (int (*)(int, struct stat *))dlsym(RTLD_NEXT, "fstat");
+    slowLook();
+    return real(fd, status);
+}
+
+int fstat64(int fd, struct stat64 *status)
+{
+    int (*real)(int, struct stat64 *) = (int (*)(int, struct stat64 *))dlsym(RTLD_NEXT, "fstat64");
+    slowLook();
+    return real(fd, status);
 }

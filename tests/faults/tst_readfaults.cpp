@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -150,6 +151,9 @@ private slots:
 
     void nameWithoutExtension_data();
     void nameWithoutExtension();
+
+    void underAWriteLease();
+    void namedPipeWithWaitingWriter();
 
 private:
     std::optional<ModalGuard> m_guard;
@@ -528,6 +532,84 @@ void TestReadFaults::nameWithoutExtension()
         QCOMPARE(fileBytes(QFileInfo(folder + QStringLiteral("/stage.bin")).canonicalFilePath()),
                  store());
     }
+}
+
+// A file under a write lease, as Samba takes one for an oplock: the window's
+// open breaks it and waits for its holder to let go, and then shows the
+// file's tiles, not an empty layout that a save would write over them.
+void TestReadFaults::underAWriteLease()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("layout.bin"));
+    const QByteArray bytes = seededBytes(91, LayoutSize);
+    QVERIFY(putFile(path, bytes, 0644));
+    Faults::LeaseHolder holder(QStringLiteral(Q9_LEASE_HOLDER), path, true);
+    QVERIFY2(holder.holding(), qPrintable(holder.error()));
+
+    std::unique_ptr<TForm1> form = createForm(path);
+    QVERIFY(form);
+    const QByteArray said = holder.finish();
+    qInfo("the lease holder says %s", said.constData());
+    QVERIFY2(store() == bytes, difference(store(), bytes).constData());
+    QCOMPARE(said, QByteArray("broken"));
+    QCOMPARE(fileBytes(path), bytes);
+}
+
+// A named pipe whose writer already waits when q9layout looks at it: the
+// look must not open the pipe, which would let the writer write and go, and
+// its bytes be dropped when the look is closed. The look is slowed, so that
+// a look that opens the pipe loses the bytes every time, and a second open
+// then waits for ever.
+void TestReadFaults::namedPipeWithWaitingWriter()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    const QByteArray bytes = seededBytes(92, LayoutSize);
+    QVERIFY(writeFile(source, bytes));
+    const ChildRun text =
+        runChild(Faults::programUnderTest("q9layout"), {QStringLiteral("text"), source}, {});
+    QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.output));
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(encoded(fifo).constData(), 0600) == 0);
+
+    constexpr int Runs = 100;
+    int read = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QProcess writer;
+        writer.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec cat \"$0\" > \"$1\""), source, fifo});
+        QVERIFY(writer.waitForStarted(10000));
+        // Until the writer waits in its open of the pipe.
+        const QString wchan = QStringLiteral("/proc/%1/wchan").arg(writer.processId());
+        QElapsedTimer waited;
+        waited.start();
+        while (readFile(wchan) != "wait_for_partner" && waited.elapsed() < 5000)
+            QTest::qSleep(1);
+        QVERIFY2(readFile(wchan) == "wait_for_partner",
+                 "the writer never waited in its open: the run does not test what it means to");
+        const ChildRun looked = runChild(
+            Faults::programUnderTest("q9layout"), {QStringLiteral("text"), fifo},
+            {{QStringLiteral("LD_PRELOAD"), QStringLiteral(Q9_GAPS_PRELOAD)},
+             {QStringLiteral("Q9_GAPS_SLOW_LOOK_US"), QStringLiteral("50000")},
+             {QStringLiteral("ASAN_OPTIONS"),
+              qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")}},
+            QString(), 5000);
+        if (!writer.waitForFinished(5000))
+            writer.kill();
+        writer.waitForFinished(5000);
+        if (!looked.finished || looked.exitCode != 0 || looked.output != text.output) {
+            qInfo("run %d: %s, %lld bytes of text: %s", run + 1,
+                  looked.finished ? "ended" : "hung and was killed", qint64(looked.output.size()),
+                  qPrintable(looked.output.left(200)));
+            break;
+        }
+        ++read;
+    }
+    qInfo("%d of %d runs read every byte", read, Runs);
+    QCOMPARE(read, Runs);
 }
 
 QTEST_MAIN(TestReadFaults)

@@ -216,11 +216,14 @@ private slots:
     void fileSizeLimit_data();
     void fileSizeLimit();
 
-    void replacesUnderAReadLease();
+    void underAReadLease_data();
+    void underAReadLease();
     void inPlaceWithoutFreeInodes();
     void retryGivesUp();
     void namedThroughProc_data();
     void namedThroughProc();
+    void projectNotTheFoldersOnXfs();
+    void inPlaceInAFullFatRoot();
 };
 
 void TestSaveGaps::syncedWhereTheFolderMayNotBeRead_data()
@@ -437,41 +440,48 @@ void TestSaveGaps::fileSizeLimit()
     QCOMPARE(differences(before, snapshot(dir.path(), FolderTimes::Ignored)), QString());
 }
 
-// A read lease on the file, as a file server such as Samba takes: the save
-// replaces the file without opening it for writing, so the lease holds.
-void TestSaveGaps::replacesUnderAReadLease()
+void TestSaveGaps::underAReadLease_data()
 {
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QByteArray>("lease");
+    // Replaced without opening the file for writing: the lease holds.
+    QTest::newRow("one link, replaced") << false << Route::Replaced << QByteArray("kept");
+    // Written in place, which breaks the lease: the save waits for its
+    // holder to let go, as any writer does, rather than failing at once.
+    QTest::newRow("a second hard link, written in place")
+        << true << Route::InPlace << QByteArray("broken");
+}
+
+// A read lease on the file, as a file server such as Samba takes.
+void TestSaveGaps::underAReadLease()
+{
+    QFETCH(bool, secondLink);
+    QFETCH(Route, route);
+    QFETCH(QByteArray, lease);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("layout.bin"));
+    const QString second = dir.filePath(QStringLiteral("second.bin"));
     QVERIFY(putFile(path, oldBytes(), 0644));
+    if (secondLink)
+        QCOMPARE(::link(encoded(path).constData(), encoded(second).constData()), 0);
     const quint64 inode = entryAt(path).inode;
 
-    QProcess holder;
-    holder.start(QStringLiteral(Q9_LEASE_HOLDER), {path});
-    QVERIFY2(holder.waitForStarted(10000), qPrintable(holder.errorString()));
-    auto stop = qScopeGuard([&] {
-        holder.kill();
-        holder.waitForFinished(10000);
-    });
-    QByteArray said;
-    while (!said.contains('\n') && holder.waitForReadyRead(10000))
-        said += holder.readAllStandardOutput();
-    QVERIFY2(said == "leased\n",
-             qPrintable(QString::fromLocal8Bit(said + holder.readAllStandardError())));
-
+    Faults::LeaseHolder holder(QStringLiteral(Q9_LEASE_HOLDER), path, false);
+    QVERIFY2(holder.holding(), qPrintable(holder.error()));
     const SaveResult result = saveLayout(encoded(path).toStdString(), versionBytes(Version::A));
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(10000));
-    stop.dismiss();
-    said = holder.readAllStandardOutput();
+    const QByteArray said = holder.finish();
     qInfo("the save %s; the lease holder says %s", result.ok() ? "went through" : "failed",
-          said.trimmed().constData());
+          said.constData());
     QVERIFY2(result.ok(), result.reason().c_str());
-    QCOMPARE(said, QByteArray("kept\n"));
+    QCOMPARE(said, lease);
     QVERIFY2(fileBytes(path) == savedBytes(),
              difference(fileBytes(path), savedBytes()).constData());
-    QCOMPARE(routeName(routeOf(path, inode)), routeName(Route::Replaced));
+    if (secondLink)
+        QVERIFY(fileBytes(second) == savedBytes());
+    QCOMPARE(routeName(routeOf(path, inode)), routeName(route));
 }
 
 // A filesystem with free blocks but no free inode: no file of the save's own
@@ -547,10 +557,16 @@ void TestSaveGaps::retryGivesUp()
 void TestSaveGaps::namedThroughProc_data()
 {
     QTest::addColumn<bool>("pipe");
+    QTest::addColumn<bool>("secondLink");
     QTest::addColumn<QString>("reason");
     QTest::newRow("file deleted while open")
-        << false << QStringLiteral("the path names a file that was deleted");
-    QTest::newRow("pipe") << true << QStringLiteral("the path names a pipe or socket, not a file");
+        << false << false << QStringLiteral("the path names a file that was deleted");
+    // Its entry still says "(deleted)": the name it had is gone, whatever
+    // other name the file keeps.
+    QTest::newRow("file deleted while open, with a second link elsewhere")
+        << false << true << QStringLiteral("the path names a file that was deleted");
+    QTest::newRow("pipe") << true << false
+                          << QStringLiteral("the path names a pipe or socket, not a file");
 }
 
 // An open file is named by its entry under /proc/self/fd: one deleted while
@@ -559,9 +575,13 @@ void TestSaveGaps::namedThroughProc_data()
 void TestSaveGaps::namedThroughProc()
 {
     QFETCH(bool, pipe);
+    QFETCH(bool, secondLink);
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString other = elsewhere.filePath(QStringLiteral("other.bin"));
     QVERIFY(dir.isValid());
     int fds[2] = {-1, -1};
     if (pipe) {
@@ -569,6 +589,8 @@ void TestSaveGaps::namedThroughProc()
     } else {
         const QString path = dir.filePath(QStringLiteral("b.bin"));
         QVERIFY(putFile(path, oldBytes(), 0644));
+        if (secondLink)
+            QCOMPARE(::link(encoded(path).constData(), encoded(other).constData()), 0);
         fds[1] = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC);
         QVERIFY(fds[1] >= 0);
         QVERIFY(QFile::remove(path));
@@ -589,11 +611,110 @@ void TestSaveGaps::namedThroughProc()
     QVERIFY(!result.ok());
     QCOMPARE(QString::fromStdString(result.reason()), reason);
     QCOMPARE(namesIn(dir.path()), QStringList());
+    if (secondLink)
+        QVERIFY2(fileBytes(other) == oldBytes(), "the file's other name took the bytes");
     if (pipe) {
         char byte;
         QCOMPARE(::read(fds[0], &byte, 1), ssize_t(-1));
         QCOMPARE(errno, EAGAIN);
     }
+}
+
+// On xfs a folder may give its files its project ID (chattr +P); a file whose
+// project ID differs (chproj) cannot be linked there, so a file of the save's
+// own that carries that ID is refused its name with EXDEV. The old file still
+// takes the bytes in place and keeps its project ID.
+void TestSaveGaps::projectNotTheFoldersOnXfs()
+{
+    if (!reallyRoot())
+        QSKIP("mounts xfs on a loop device: needs root, which CI has; a user namespace may not");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString mountPoint = dir.filePath(QStringLiteral("xfs"));
+    QVERIFY(QDir().mkdir(mountPoint));
+    // Declared after dir, so that it is unmounted before dir is removed.
+    LoopXfs disk(dir.filePath(QStringLiteral("xfs.img")), mountPoint);
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("this kernel or machine cannot mount xfs on a loop "
+                                        "device, the case was NOT checked: %1")
+                             .arg(disk.error())));
+    const QString folder = mountPoint + QStringLiteral("/stage");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/layout.bin");
+    const auto xfsIo = [](const QString &command, const QString &file) {
+        return runTool(QStringLiteral("xfs_io"), {QStringLiteral("-c"), command, file});
+    };
+    QCOMPARE(xfsIo(QStringLiteral("chattr +P"), folder), QString());
+    QCOMPARE(xfsIo(QStringLiteral("chproj 7"), folder), QString());
+    QVERIFY(putFile(path, oldBytes(), 0644));
+    QCOMPARE(inodeOf(path).project, 7L);
+    QCOMPARE(xfsIo(QStringLiteral("chproj 42"), path), QString());
+    // The case it means: a file of the project of the folder's own may not
+    // take the old file's project and keep its name there.
+    const QString probe = folder + QStringLiteral("/probe");
+    QVERIFY(putFile(probe, QByteArray(), 0644));
+    QCOMPARE(xfsIo(QStringLiteral("chproj 42"), probe), QString());
+    QCOMPARE(::link(encoded(probe).constData(), encoded(folder + "/probe2").constData()), -1);
+    QCOMPARE(errno, EXDEV);
+    QVERIFY(QFile::remove(probe));
+    const quint64 inode = entryAt(path).inode;
+    const QStringList names = namesIn(folder);
+
+    const SaveResult result = saveLayout(encoded(path).toStdString(), versionBytes(Version::A));
+    qInfo("the save %s: %s; %s", result.ok() ? "went through" : "failed", result.reason().c_str(),
+          qPrintable(describe(inodeOf(path))));
+    QVERIFY2(result.ok(), result.reason().c_str());
+    QVERIFY2(fileBytes(path) == savedBytes(),
+             difference(fileBytes(path), savedBytes()).constData());
+    QCOMPARE(inodeOf(path).project, 42L);
+    QCOMPARE(routeName(routeOf(path, inode)), routeName(Route::InPlace));
+    QCOMPARE(namesIn(folder), names);
+}
+
+// A FAT root folder holds a fixed number of entries. Full, it refuses the
+// named file that a save would write beside the layout (FUSE has no unnamed
+// ones) with EPERM; the layout itself still takes the bytes in place.
+void TestSaveGaps::inPlaceInAFullFatRoot()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString mountPoint = dir.filePath(QStringLiteral("volume"));
+    QVERIFY(QDir().mkdir(mountPoint));
+    // Declared after dir, so that it is unmounted before dir is removed.
+    const Faults::FatVolume volume(dir.filePath(QStringLiteral("fat.img")), mountPoint,
+                                   ::geteuid());
+    if (!volume.mounted()) {
+        qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume.error()));
+        QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
+                                        "case was NOT checked")
+                             .arg(volume.error())));
+    }
+    const QString path = mountPoint + QStringLiteral("/LAYOUT.BIN");
+    QVERIFY(writeFile(path, oldBytes()));
+    // Short names of one entry each, until the root folder takes no more.
+    int fillers = 0;
+    int refused = 0;
+    while (fillers < 4096) {
+        const QByteArray name = encoded(mountPoint + QStringLiteral("/F%1").arg(fillers));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            refused = errno;
+            break;
+        }
+        ::close(fd);
+        ++fillers;
+    }
+    qInfo("the root folder took %d files more, then: %s", fillers, std::strerror(refused));
+    QVERIFY2(refused == EPERM || refused == ENOSPC, std::strerror(refused));
+    const quint64 inode = entryAt(path).inode;
+    const QStringList names = namesIn(mountPoint);
+
+    const SaveResult result = saveLayout(encoded(path).toStdString(), versionBytes(Version::A));
+    QVERIFY2(result.ok(), result.reason().c_str());
+    QVERIFY2(fileBytes(path) == savedBytes(),
+             difference(fileBytes(path), savedBytes()).constData());
+    QCOMPARE(routeName(routeOf(path, inode)), routeName(Route::InPlace));
+    QCOMPARE(namesIn(mountPoint), names);
 }
 
 QTEST_MAIN(TestSaveGaps)

@@ -346,6 +346,28 @@ CASES
 printf '00 zz\n' | run "$q" build - -o absent.bin
 expect "build - with an error" 2 1 && grep -q '^-:1:4: ' "$ERR" && ok "  $(cat "$ERR")"
 [ -e absent.bin ] && fail_check "  build - made absent.bin"
+# An endless text in 500 MB of address space: build reads a line at a time
+# and stops at the first error, at its place. AddressSanitizer reserves far
+# more address space than that before main, so its build meets the endless
+# text without the limit: it must still stop at once.
+limit="ulimit -v 500000;"
+grep -q __asan_init "$q" && limit=
+run timeout 60 bash -c "$limit yes | '$q' build - -o absent.bin"
+expect "yes | build - ${limit:+under ulimit -v 500000}" 2 1 &&
+    grep -qx -- '-:1:1: "y" is not two hexadecimal digits' "$ERR" && ok "  $(cat "$ERR")"
+[ -e absent.bin ] && fail_check "  yes | build - made absent.bin"
+# A line longer than 1 MiB is an error there, however much follows.
+run bash -c "{ echo '# one row too long'; head -c 2000000 /dev/zero | tr '\\0' 0; echo; yes; } |
+    '$q' build - -o absent.bin"
+expect "build - with a line over 1 MiB" 2 1 && grep -q -- '^-:2:1: the line is longer than 1 MiB' "$ERR" &&
+    ok "  $(cat "$ERR")"
+# Lines that the reads cut in two: a comment of 200000 bytes before each row.
+while read -r row; do
+    printf '#%0200000d\n%s\n' 0 "$row"
+done <exact.txt >long-lines.txt
+run "$q" build - -o long-lines.bin <long-lines.txt
+expect "build - with a 200000-byte comment before every row" 0 0 && cmp -s long-lines.bin exact.bin &&
+    ok "  the same layout"
 run "$q" build missing.txt -o absent.bin
 expect "build of a missing TEXT" 2 1 && grep -q '^q9layout: missing.txt: ' "$ERR" &&
     ok "  $(cat "$ERR")"
@@ -573,6 +595,29 @@ run "$q" text $'\xff\xfe.bin'
 expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same text"
 
 step "closed pipes end quietly, full disks do not"
+# A non-blocking pipe whose reader is slow: every byte is waited for, not an
+# error (EAGAIN).
+for args in "render exact.bin -o -|exact.png" "build exact.txt -o -|exact.bin"; do
+    # shellcheck disable=SC2086
+    run python3 -c 'import fcntl, os, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, os.O_NONBLOCK)
+child = subprocess.Popen(sys.argv[1:], stdout=w)
+os.close(w)
+time.sleep(0.3)
+data = b""
+while True:
+    part = os.read(r, 1000)
+    if not part:
+        break
+    data += part
+    time.sleep(0.001)
+sys.stdout.buffer.write(data)
+sys.exit(child.wait())' "$q" ${args%|*}
+    if expect "${args%|*} into a slow non-blocking pipe" 0 0 && cmp -s "$OUT" "${args#*|}"; then
+        ok "  every byte, in order"
+    fi
+done
 tr '\0' '\377' <zero.bin >ff.bin
 # The reader is gone before q9layout writes, so every write meets a closed
 # pipe: the reader closes its end, says so through a named pipe of its own,

@@ -59,8 +59,9 @@ fi
 # Again, over the first: the same three files and no leftovers.
 run "$q" tiled-extension
 expect "tiled-extension again" 0 0
-if [ "$(ls "$extension" | tr '\n' ' ')" = "q9layout-codes.png q9layout-codes.tsx q9layout.js " ]; then
-    ok "  the folder holds the three files alone"
+if [ "$(ls -A "$extension" | tr '\n' ' ')" = "q9layout-codes.png q9layout-codes.tsx q9layout-program q9layout.js " ] &&
+    [ "$(cat "$extension/q9layout-program")" = "$q" ]; then
+    ok "  the folder holds the three files and the path of the q9layout that wrote them, alone"
 else
     fail_check "  the folder holds: $(ls -a "$extension" | tr '\n' ' ')"
 fi
@@ -185,7 +186,7 @@ for layout in every random; do
         fail_check "  $layout.back.bin differs"
     fi
 done
-# Saved over an existing layout through Tiled's safe writing: a new file
+# Saved over an existing layout through q9layout build, as every save: a new file
 # renamed over the old one, never the old one rewritten in place.
 cp random.bin over.bin
 inode=$(stat -c %i over.bin)

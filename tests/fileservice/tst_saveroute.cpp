@@ -34,10 +34,12 @@ const char *routeName(Route route)
 }
 
 // A plain file of the user's own with one link in a folder the user may
-// write: every row changes what it names from this.
+// write, to take a layout's 4096 bytes: every row changes what it names from
+// this.
 RouteFacts plainFile()
 {
     RouteFacts facts;
+    facts.size = 4096;
     facts.exists = true;
     facts.type = S_IFREG;
     facts.links = 1;
@@ -157,6 +159,19 @@ void TestSaveRoute::chooseRoute_data()
          Route::Refuse, EFBIG},
         {"a file-size limit of exactly a layout", with([](RouteFacts &f) { f.sizeLimit = 4096; }),
          Route::Replace, 0},
+        {"a file-size limit below a larger output's bytes", with([](RouteFacts &f) {
+             f.size = 100000;
+             f.sizeLimit = 65536;
+         }),
+         Route::Refuse, EFBIG},
+        {"one of the writer's inputs", with([](RouteFacts &f) { f.isInput = true; }),
+         Route::Refuse, EINVAL},
+        {"one of the writer's inputs, as root, with a second link", with([](RouteFacts &f) {
+             f.isInput = true;
+             f.user = 0;
+             f.links = 2;
+         }),
+         Route::Refuse, EINVAL},
         {"a folder", with([](RouteFacts &f) { f.type = S_IFDIR; }), Route::Refuse, EISDIR},
         {"a named pipe", with([](RouteFacts &f) { f.type = S_IFIFO; }), Route::Refuse, EINVAL},
         {"a character device", with([](RouteFacts &f) { f.type = S_IFCHR; }), Route::Refuse,
@@ -215,7 +230,7 @@ void TestSaveRoute::retry()
 
     std::size_t next = 0;
     std::vector<int> waited;
-    const SaveResult result = retrySave(
+    const WriteResult result = retrySave(
         [&] {
             const int outcome = next < tries.size() ? tries[next] : 0;
             ++next;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SaveSteps.h"
 
+#include "FileOpen.h"
 #include "TemporaryFile.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ bool unsupported(int error)
     return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-int writeAllAt(int fd, const LayoutBytes &bytes)
+int writeAllAt(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -91,20 +92,20 @@ bool noRoom(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
-// Reserves the layout's bytes in the file at fd before any is written, so
-// that a full disk, a quota or a file-size limit refuses the write before
-// it changes anything. Where the filesystem cannot reserve, the file is
-// first made as long as a layout.
-int reserve(int fd)
+// Reserves size bytes in the file at fd before any is written, so that a
+// full disk, a quota or a file-size limit refuses the write before it
+// changes anything. Where the filesystem cannot reserve, the file is first
+// made as long as the bytes.
+int reserve(int fd, off_t size)
 {
-    if (::fallocate(fd, 0, 0, LayoutSize) == 0)
+    if (size == 0 || ::fallocate(fd, 0, 0, size) == 0)
         return 0;
     if (!unsupported(errno))
         return errno;
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return errno;
-    if (status.st_size >= LayoutSize || ::ftruncate(fd, LayoutSize) == 0)
+    if (status.st_size >= size || ::ftruncate(fd, size) == 0)
         return 0;
     return errno;
 }
@@ -118,21 +119,31 @@ StepOutcome lookAt(const Place &place, Target &target)
     facts.type = place.status.st_mode & S_IFMT;
     if (!S_ISREG(facts.type))
         return StepOutcome::done();
-    // Opened for reading only, so that replacing the file breaks no lease
-    // that another program (a file server) holds on it; a file the user may
-    // write but not read is opened for writing. Without O_NONBLOCK a pipe put
-    // there since would hold the save forever.
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    target.file =
-        FileDescriptor(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | flags));
+    // Looked at as a bare path first, then that very file opened: for
+    // reading only, so that replacing the file breaks no read lease that
+    // another program (a file server) holds on it, and blocking, so that a
+    // write lease is broken and waited for. A file the user may write but
+    // not read is opened for writing.
+    const FileDescriptor look(
+        ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat old;
+    if (!look.isOpen() || ::fstat(look.get(), &old) != 0)
+        return errno == ENOENT ? StepOutcome::lookAgain() : StepOutcome::failed(errno);
+    facts.type = old.st_mode & S_IFMT;
+    // A pipe or device put under the name since is not opened at all.
+    if (!S_ISREG(old.st_mode))
+        return StepOutcome::done();
+    const auto open = [&](int flags) {
+        return reopenFile(look.get(), flags | O_NOFOLLOW | O_NOCTTY, place.folder.get(),
+                          place.name.c_str());
+    };
+    target.file = open(O_RDONLY);
     target.writable = !target.file.isOpen() && errno == EACCES;
     if (target.writable)
-        target.file =
-            FileDescriptor(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | flags));
+        target.file = open(O_WRONLY);
     // ENOENT: gone since the look, such as while another save renames a file
     // over it where a rename over a file is not one step (FUSE FAT, whose
     // open files also lose their status once removed).
-    struct stat old;
     if (!target.file.isOpen() || ::fstat(target.file.get(), &old) != 0)
         return errno == ENOENT ? StepOutcome::lookAgain() : StepOutcome::failed(errno);
     facts.type = old.st_mode & S_IFMT;
@@ -160,23 +171,30 @@ StepOutcome lookAt(const Place &place, Target &target)
 
 StepOutcome openForWriting(const Place &place, Target &target)
 {
-    if (!target.writable) {
-        FileDescriptor file(::openat(place.folder.get(), place.name.c_str(),
-                                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat looked, opened;
-        if (!file.isOpen() || ::fstat(file.get(), &opened) != 0)
-            return errno == ENOENT ? StepOutcome::lookAgain() : StepOutcome::failed(errno);
-        // Another file took the name since the look.
-        if (::fstat(target.file.get(), &looked) != 0 || looked.st_dev != opened.st_dev ||
-            looked.st_ino != opened.st_ino)
-            return StepOutcome::lookAgain();
-        target.file = std::move(file);
-        target.writable = true;
-    }
-    return StepOutcome::of(::fcntl(target.file.get(), F_SETFL, 0) == 0 ? 0 : errno);
+    if (target.writable)
+        return StepOutcome::done();
+    // Blocking, so that a read lease is broken and its holder waited for as
+    // any writer waits; the kernel bounds the wait. The file is the one
+    // looked at or none: a pipe put under the name since is never opened.
+    const FileDescriptor look(
+        ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat looked, opened;
+    if (!look.isOpen() || ::fstat(look.get(), &opened) != 0)
+        return errno == ENOENT ? StepOutcome::lookAgain() : StepOutcome::failed(errno);
+    // Another file took the name since the look.
+    if (::fstat(target.file.get(), &looked) != 0 || looked.st_dev != opened.st_dev ||
+        looked.st_ino != opened.st_ino)
+        return StepOutcome::lookAgain();
+    FileDescriptor file = reopenFile(look.get(), O_WRONLY | O_NOFOLLOW | O_NOCTTY,
+                                     place.folder.get(), place.name.c_str());
+    if (!file.isOpen())
+        return errno == ENOENT ? StepOutcome::lookAgain() : StepOutcome::failed(errno);
+    target.file = std::move(file);
+    target.writable = true;
+    return StepOutcome::done();
 }
 
-StepOutcome saveNew(const Place &place, const LayoutBytes &bytes)
+StepOutcome saveNew(const Place &place, std::string_view bytes)
 {
     TemporaryFile file(place.folder.get(), place.name);
     int error = file.create(0666);
@@ -192,13 +210,15 @@ StepOutcome saveNew(const Place &place, const LayoutBytes &bytes)
     return StepOutcome::of(error != 0 ? error : syncFolder(place.folder.get(), file.fd()));
 }
 
-StepOutcome replaceFile(const Place &place, const LayoutBytes &bytes, const FileAttributes &old)
+StepOutcome replaceFile(const Place &place, std::string_view bytes, const FileAttributes &old)
 {
     TemporaryFile file(place.folder.get(), place.name);
-    // No inode or no room for a file of its own: the old file's blocks may
-    // still take the layout.
+    // No inode or no room for a file of its own, or a folder that takes no
+    // new name (a full FAT root folder answers EPERM): the old file's blocks
+    // may still take the bytes.
     if (const int error = file.create(0600); error != 0)
-        return noRoom(error) ? StepOutcome::inPlaceInstead() : StepOutcome::failed(error);
+        return noRoom(error) || error == EPERM ? StepOutcome::inPlaceInstead()
+                                               : StepOutcome::failed(error);
     old.carryInodeTo(file.fd());
     if (const int error = writeAllAt(file.fd(), bytes); error != 0)
         return StepOutcome::failed(error);
@@ -208,20 +228,26 @@ StepOutcome replaceFile(const Place &place, const LayoutBytes &bytes, const File
     if (const int error = syncFile(file.fd()); error != 0)
         return StepOutcome::failed(error);
     const int error = file.putInPlace(true);
-    // Refused by a sticky folder or a mount point: the old file still takes
-    // the bytes itself.
-    if (error == EPERM || error == EACCES || error == EBUSY)
+    // Refused by a sticky folder or a mount point, or by xfs for a file whose
+    // project ID is not the one its folder gives (EXDEV): the old file still
+    // takes the bytes itself.
+    if (error == EPERM || error == EACCES || error == EBUSY || error == EXDEV)
         return StepOutcome::inPlaceInstead();
     return StepOutcome::of(error != 0 ? error : syncFolder(place.folder.get(), file.fd()));
 }
 
-StepOutcome writeInPlace(int fd, const LayoutBytes &bytes)
+StepOutcome writeInPlace(int fd, std::string_view bytes)
 {
-    if (const int error = reserve(fd); error != 0)
+    const auto size = static_cast<off_t>(bytes.size());
+    if (const int error = reserve(fd, size); error != 0)
         return StepOutcome::failed(error);
     if (const int error = writeAllAt(fd, bytes); error != 0)
         return StepOutcome::failed(error);
-    if (::ftruncate(fd, LayoutSize) != 0 || ::fsync(fd) != 0)
+    // Only a longer file is cut: fusefat refuses a truncate to the size a
+    // file has when its root folder is full.
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || (status.st_size != size && ::ftruncate(fd, size) != 0) ||
+        ::fsync(fd) != 0)
         return StepOutcome::failed(errno);
     return StepOutcome::done();
 }

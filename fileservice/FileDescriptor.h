@@ -28,6 +28,8 @@ public:
     }
 
     int get() const { return m_fd; }
+    // Gives the descriptor up, for a close whose result counts.
+    int release() { return std::exchange(m_fd, -1); }
     bool isOpen() const { return m_fd >= 0; }
 
 private:

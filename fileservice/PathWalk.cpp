@@ -74,15 +74,18 @@ bool onProc(int folder)
 }
 
 // A link under /proc/<pid>/fd names an open file by the path it had, with
-// " (deleted)" added once it has none: a save must not make a file of that
-// name.
+// " (deleted)" added once that name is gone: a write must not make a file of
+// that name, whether or not the file has another name elsewhere. A file
+// whose real name ends so is the very file that the link leads to.
 bool namesDeletedFile(int folder, const std::string &name, const std::string &target)
 {
     static const std::string mark = " (deleted)";
-    struct stat file;
-    return target.size() > mark.size() &&
-           target.compare(target.size() - mark.size(), mark.size(), mark) == 0 &&
-           ::fstatat(folder, name.c_str(), &file, 0) == 0 && file.st_nlink == 0;
+    if (target.size() <= mark.size() ||
+        target.compare(target.size() - mark.size(), mark.size(), mark) != 0)
+        return false;
+    struct stat file, named;
+    return ::fstatat(folder, name.c_str(), &file, 0) != 0 || ::stat(target.c_str(), &named) != 0 ||
+           file.st_dev != named.st_dev || file.st_ino != named.st_ino;
 }
 
 int walk(const std::string &path, Place &place)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "LayoutFile.h"
+#include "FileWrite.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The way a save puts its bytes in the file: as a new file, by a new file of
+// The way a write puts its bytes in the file: as a new file, by a new file of
 // its own that replaces the old one in one step, by writing the old file in
 // place, or not at all.
 enum class Route { New, Replace, InPlace, Refuse };
@@ -20,6 +20,7 @@ struct RouteFacts
     bool exists = false;
     bool deleted = false;  // the path named a deleted file through /proc
     bool pathless = false; // or a pipe or socket, which has no path
+    bool isInput = false;  // the file is one that the writer reads, and may not replace
     mode_t type = S_IFREG; // the entry's kind, S_IF* bits
     nlink_t links = 1;
     uid_t owner = 0;
@@ -32,7 +33,9 @@ struct RouteFacts
     bool attributesKnown = true;   // what the file carries could be read
     bool folderWritable = true;    // new names may be made in its folder
     bool folderKeepsNames = false; // append-only or immutable: no name goes
-    // The file-size limit of the process (RLIMIT_FSIZE).
+    // How many bytes are to be written, and the file-size limit of the
+    // process (RLIMIT_FSIZE).
+    std::uint64_t size = 0;
     std::uint64_t sizeLimit = UINT64_MAX;
 };
 
@@ -61,4 +64,4 @@ using SaveWait = std::function<void(std::chrono::milliseconds)>;
 // Tries attempt until it is done or fails, waiting in between as wait does:
 // 10 ms doubling, 1.27 s in all over eight tries; then gives up with EAGAIN
 // and a reason that says the name kept changing.
-SaveResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait &wait);
+WriteResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait &wait);

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-SaveResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait &wait)
+WriteResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait &wait)
 {
     SaveAttempt tried{SaveAttempt::Kind::LookAgain};
     for (int round = 0; round < 8 && tried.kind == SaveAttempt::Kind::LookAgain; ++round) {
@@ -16,9 +16,9 @@ SaveResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait
     }
     // A name that keeps changing under the save ends it: the user may try again.
     if (tried.kind == SaveAttempt::Kind::LookAgain)
-        return SaveResult{EAGAIN,
-                          "the file was replaced by another program while saving; try again"};
+        return WriteResult{EAGAIN,
+                           "the file was replaced by another program while saving; try again"};
     if (tried.kind == SaveAttempt::Kind::Done)
-        return SaveResult{};
-    return SaveResult{tried.error, tried.why};
+        return WriteResult{};
+    return WriteResult{tried.error, tried.why};
 }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "FileAttributes.h"
-#include "LayoutFile.h"
 #include "PathWalk.h"
 #include "SaveRoute.h"
 
 #include <optional>
+#include <string_view>
+
+// The steps of a write, each relative to the folder that PathWalk opened.
 
 // How one step of a save ended: done, failed with an errno, or with a fact
 // that sends the save another way: the new file cannot carry what the old
@@ -44,12 +46,12 @@ StepOutcome lookAt(const Place &place, Target &target);
 StepOutcome openForWriting(const Place &place, Target &target);
 
 // A new file at place, made whole beside it and then given its name.
-StepOutcome saveNew(const Place &place, const LayoutBytes &bytes);
+StepOutcome saveNew(const Place &place, std::string_view bytes);
 
 // The file at place replaced in one step by a new one that carries all old
 // does.
-StepOutcome replaceFile(const Place &place, const LayoutBytes &bytes, const FileAttributes &old);
+StepOutcome replaceFile(const Place &place, std::string_view bytes, const FileAttributes &old);
 
-// The layout written over the file at fd: its bytes reserved, one write at
-// offset 0, a truncate to its size and an fsync.
-StepOutcome writeInPlace(int fd, const LayoutBytes &bytes);
+// The bytes written over the file at fd: their room reserved, then written
+// from offset 0 (one call for a page), a truncate to their size and an fsync.
+StepOutcome writeInPlace(int fd, std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <unistd.h>
 
@@ -37,6 +38,20 @@ TemporaryFile::~TemporaryFile()
 {
     if (!m_name.empty())
         ::unlinkat(m_folder, m_name.c_str(), 0);
+    // A signal that came meanwhile ends the process now, with no name left.
+    if (m_holding)
+        ::pthread_sigmask(SIG_SETMASK, &m_signals, nullptr);
+}
+
+void TemporaryFile::holdSignals()
+{
+    if (m_holding)
+        return;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&ending, signal);
+    m_holding = ::pthread_sigmask(SIG_BLOCK, &ending, &m_signals) == 0;
 }
 
 int TemporaryFile::create(mode_t mode)
@@ -47,6 +62,7 @@ int TemporaryFile::create(mode_t mode)
     // EISDIR and EINVAL: kernels and filesystems without unnamed files
     if (!unsupported(errno) && errno != EISDIR && errno != EINVAL)
         return errno;
+    holdSignals();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryName(m_target);
         m_file = FileDescriptor(::openat(
@@ -66,6 +82,7 @@ int TemporaryFile::putInPlace(bool replace)
     if (m_name.empty()) {
         if (!replace)
             return linkAs(m_target);
+        holdSignals();
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             const std::string name = temporaryName(m_target);
