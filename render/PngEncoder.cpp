@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PngEncoder.h"
 
+#include "VectorState.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QtEndian>
@@ -40,6 +42,7 @@ bool writeChunk(QIODevice *device, const char type[4], const char *data, qint64 
     QByteArray head;
     appendBig32(head, quint32(size));
     head.append(type, 4);
+    clearUpperVectorState();
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
     // zlib counts lengths in uInt: feed a large chunk in pieces.
     for (qint64 done = 0; done < size;) {
@@ -79,6 +82,9 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
 
     bool ok = true;
     auto feed = [&](const unsigned char *data, int flush) {
+        // The rows' source ran since zlib last did, and may have left the
+        // vector state that slows zlib down.
+        clearUpperVectorState();
         band.adler = adler32(band.adler, data, uInt(rowBytes));
         band.inputBytes += uLong(rowBytes);
         stream.next_in = const_cast<Bytef *>(data);
@@ -88,6 +94,7 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
                 band.deflated.resize(band.deflated.size() * 2 + 64 * 1024);
             stream.next_out = reinterpret_cast<Bytef *>(band.deflated.data() + used);
             stream.avail_out = uInt(band.deflated.size() - used);
+            clearUpperVectorState();
             const int result = deflate(&stream, flush);
             used = band.deflated.size() - stream.avail_out;
             if (result == Z_STREAM_ERROR) {
