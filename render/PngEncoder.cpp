@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -56,9 +57,23 @@ bool writeChunk(QIODevice *device, const char type[4], const char *data, qint64 
            device->write(tail) == tail.size();
 }
 
+// out = a − b, byte by byte: an "up" row. In blocks of a fixed length, which
+// the compiler makes vector instructions of at its usual optimisation.
+void subtractRow(const unsigned char *__restrict a, const unsigned char *__restrict b,
+                 unsigned char *__restrict out, std::size_t bytes)
+{
+    constexpr std::size_t Block = 16;
+    std::size_t i = 0;
+    for (; i + Block <= bytes; i += Block)
+        for (std::size_t k = 0; k < Block; ++k)
+            out[i + k] = static_cast<unsigned char>(a[i + k] - b[i + k]);
+    for (; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(a[i] - b[i]);
+}
+
 // The first band begins with the zlib header, the two bytes that say "deflate,
 // 32 KiB window, no dictionary"; the last one ends in Z_FINISH's final block.
-void deflateBand(Band &band, bool first, bool last, int width, int repeat, int level,
+void deflateBand(Band &band, bool first, bool last, int width, int repeat, int level, bool up,
                  const PngEncoder::RowSource &rows)
 {
     z_stream stream{};
@@ -104,11 +119,23 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
         } while (stream.avail_in > 0 || stream.avail_out == 0);
     };
 
+    // With up, the source row before, to take the differences from.
+    std::vector<unsigned char> above(up ? rowBytes : 0), difference(up ? rowBytes : 0);
+    if (up && band.first > 0)
+        rows(band.first - 1, above.data() + 1);
     for (int y = band.first; y < band.end && ok; ++y) {
         row[0] = 0;
         rows(y, row.data() + 1);
+        const unsigned char *head = row.data();
+        if (up && y > 0) {
+            difference[0] = 2;
+            subtractRow(row.data() + 1, above.data() + 1, difference.data() + 1, rowBytes - 1);
+            head = difference.data();
+        }
+        if (up)
+            row.swap(above);
         const bool lastRow = y + 1 == band.end;
-        feed(row.data(), lastRow && repeat == 1 ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+        feed(head, lastRow && repeat == 1 ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
         for (int copy = 1; copy < repeat && ok; ++copy) {
             const bool end = lastRow && copy + 1 == repeat;
             feed(sameAsAbove.data(), end ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
@@ -124,6 +151,21 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
 PngEncoder::PngEncoder(int width, int sourceRows, int repeat)
     : m_width(width), m_sourceRows(sourceRows), m_repeat(repeat)
 {}
+
+bool PngEncoder::upRows() const
+{
+    if (m_upRows)
+        return *m_upRows;
+    // At its fast levels, 1 to 3, zlib takes the first match it finds, and
+    // the differences from the row above (zeros where a picture is flat)
+    // give it longer ones. From level 4 on, its lazy matching finds the row
+    // above unfiltered by itself while that row lies within its window, and
+    // there unfiltered rows make the smaller file; beyond the window only an
+    // "up" row can draw on it. The cost is the same either way.
+    constexpr qint64 Window = 32 * 1024;
+    const qint64 rowBytes = 1 + qint64(m_width) * 3;
+    return m_level <= 3 || m_repeat * rowBytes > Window;
+}
 
 bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
 {
@@ -168,7 +210,7 @@ bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
         bands[i].end = int(qint64(m_sourceRows) * (i + 1) / threads);
     }
     auto compress = [&](int i) {
-        deflateBand(bands[i], i == 0, i + 1 == threads, m_width, m_repeat, m_level, rows);
+        deflateBand(bands[i], i == 0, i + 1 == threads, m_width, m_repeat, m_level, upRows(), rows);
     };
     // A band whose thread the system refuses is compressed here, after the
     // first one: slower, but the same file.
