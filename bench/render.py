@@ -1,0 +1,393 @@
+# SPDX-License-Identifier: MIT
+"""The render benchmark's runs and tables (bench/render.sh builds, then runs
+this). Every comparison is one interleaved run with its runs paired (see
+paired.py), wall time beside CPU time; ratios are the median of the pairs'
+ratios, with the middle half of them in brackets as the noise.
+
+  render.py BIN OUT RUNS [--only PARTS] [--render PROGRAM]
+
+BIN holds the programs and the pictures, OUT receives the inputs and the
+pictures made. PARTS, comma-separated, of: yardstick (q9layout render against
+the QImage floor and tmxrasterizer), paths (render to three output paths),
+encoders (ours against libspng and libpng), batch, instructions (callgrind);
+all by default. PROGRAM is a q9layout-render to time instead of BIN's in the
+paths part.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import paired  # noqa: E402
+
+SCALES = (1, 4, 8)
+BATCH = 1000
+
+
+def ms(seconds):
+    return "%.1f" % (seconds * 1000)
+
+
+def bracket(ratio):
+    median, low, high = ratio
+    return "%.2f [%.2f-%.2f]" % (median, low, high)
+
+
+def say_load(what):
+    load, processors = paired.load()
+    print("(%s: load average %.1f on %d processors)" % (what, load, processors))
+
+
+def same_pixels(bin_dir, a, b):
+    out = subprocess.run([os.path.join(bin_dir, "q9render-map"), "--same", a, b],
+                         capture_output=True, text=True, check=True)
+    return out.stdout.strip()
+
+
+def job(command):
+    return lambda: paired.run_once(command)
+
+
+# The programs and what they make --------------------------------------------
+
+class Setup:
+    def __init__(self, bin_dir, out, runs, render):
+        self.bin = os.path.abspath(bin_dir)
+        self.out = os.path.abspath(out)
+        self.runs = runs
+        self.render = os.path.abspath(render or os.path.join(self.bin, "q9layout-render"))
+        self.layout = os.path.join(self.out, "every.bin")
+
+    def program(self, name):
+        return os.path.join(self.bin, name)
+
+    def file(self, name):
+        return os.path.join(self.out, name)
+
+
+def yardstick(setup):
+    """q9layout render against the floor (QImage composed and saved by Qt's
+    writer) and Tiled's tmxrasterizer, with the targets."""
+    made = {"render": setup.file("render.png"), "floor": setup.file("floor.png"),
+            "tmxrasterizer": setup.file("tmxrasterizer.png")}
+    commands = {
+        "render": paired.Command("render", [setup.render, setup.layout, "-o", made["render"]]),
+        "floor": paired.Command("floor", [setup.program("q9render-floor"), setup.layout,
+                                          setup.bin, made["floor"]]),
+        "tmxrasterizer": paired.Command("tmxrasterizer", [shutil.which("tmxrasterizer"),
+                                                          setup.file("map.tmx"),
+                                                          made["tmxrasterizer"]]),
+    }
+    say_load("before")
+    runs = paired.interleaved({n: job(c) for n, c in commands.items()}, setup.runs)
+    say_load("after")
+    print("render of the every-code layout, 1536 x 1536: %d paired runs, medians" % setup.runs)
+    print("%-16s %9s %9s %11s %22s" % ("", "wall ms", "CPU ms", "PNG bytes", "wall / tmxrasterizer"))
+    for name in commands:
+        print("%-16s %9s %9s %11d %22s" % (
+            name, ms(runs.median_wall(name)), ms(runs.median_cpu(name)),
+            os.path.getsize(made[name]), bracket(runs.ratio(name, "tmxrasterizer"))))
+    time_ratio = runs.ratio("render", "tmxrasterizer")[0]
+    size_ratio = os.path.getsize(made["render"]) / os.path.getsize(made["tmxrasterizer"])
+    print("time vs tmxrasterizer: %.2f (target <= 0.5) %s" % (time_ratio, "ok" if time_ratio <= 0.5 else "MISS"))
+    print("size vs tmxrasterizer: %.2f (target <= 1.5) %s" % (size_ratio, "ok" if size_ratio <= 1.5 else "MISS"))
+    print("same pixels as tmxrasterizer: %s" % same_pixels(setup.bin, made["render"], made["tmxrasterizer"]))
+    print("same pixels as the floor: %s" % same_pixels(setup.bin, made["render"], made["floor"]))
+
+
+def long_path(setup):
+    """A path of exactly 100 characters, in OUT where it is short enough."""
+    folder = setup.out if len(setup.out) <= 90 else "/tmp"
+    stem = folder + "/long-"
+    return stem + "p" * (100 - len(stem) - 4) + ".png"
+
+
+def paths(setup):
+    """q9layout render to a short path, a path of 100 characters and -o -
+    (standard output, into a file), at each scale: the times should not
+    depend on where the PNG goes."""
+    os.chdir(setup.out)
+    long_name = long_path(setup)
+    assert len(long_name) == 100
+    kinds = ("short", "long", "stdout")
+    commands = {}
+    made = {}
+    for scale in SCALES:
+        # The long name keeps its 100 characters: the scale replaces a letter.
+        made[scale] = {"short": "s%d.png" % scale, "long": long_name[:-5] + "%d.png" % scale,
+                       "stdout": setup.file("stdout%d.png" % scale)}
+        base = [setup.render, setup.layout, "--scale", str(scale), "-o"]
+        commands[(scale, "short")] = paired.Command("", base + [made[scale]["short"]])
+        commands[(scale, "long")] = paired.Command("", base + [made[scale]["long"]])
+        commands[(scale, "stdout")] = paired.Command("", base + ["-"], stdout=made[scale]["stdout"])
+    say_load("before")
+    runs = paired.interleaved({n: job(c) for n, c in commands.items()}, setup.runs)
+    say_load("after")
+    print("q9layout render to three output paths, every-code layout: %d paired runs, medians"
+          % setup.runs)
+    print("  short: %s (in the current folder); long: %s (%d characters); stdout: -o - into a file"
+          % (made[1]["short"], made[1]["long"], len(made[1]["long"])))
+    print("%6s %20s %20s %20s %18s %18s %10s" % (
+        "scale", "short wall/CPU ms", "long wall/CPU ms", "stdout wall/CPU ms",
+        "long / short", "stdout / short", "same file"))
+    for scale in SCALES:
+        cells = ["%9s / %-8s" % (ms(runs.median_wall((scale, k))), ms(runs.median_cpu((scale, k))))
+                 for k in kinds]
+        contents = [open(made[scale][k], "rb").read() for k in kinds]
+        same = "yes" if contents[0] == contents[1] == contents[2] else "NO"
+        print("%6d %20s %20s %20s %18s %18s %10s" % (
+            scale, *cells, bracket(runs.ratio((scale, "long"), (scale, "short"))),
+            bracket(runs.ratio((scale, "stdout"), (scale, "short"))), same))
+    print("  (ratios of wall time; CPU time: long / short %s, stdout / short %s at scale 8)" % (
+        bracket(runs.ratio((8, "long"), (8, "short"), "cpu")),
+        bracket(runs.ratio((8, "stdout"), (8, "short"), "cpu"))))
+    for scale in SCALES:
+        os.remove(made[scale]["long"])
+
+
+# The encoders ---------------------------------------------------------------
+
+# Each encoder's rows: name, encoder, threads (0: ours sized to the work).
+ENCODERS = (("ours", "ours", 0), ("ours, one thread", "ours", 1),
+            ("libspng", "spng", 1), ("libpng", "libpng", 1))
+# zlib levels and filters from which each encoder's fastest is found.
+FAST_CANDIDATES = [(level, f) for level in (1, 2, 3) for f in ("none", "up")]
+
+
+def encoder_command(setup, encoder, level, filt, threads, scale, layout, out):
+    return paired.Command("", [setup.program("q9render-encoder"), encoder, level, filt,
+                               threads, scale, layout, setup.bin, out])
+
+
+def fastest(setup):
+    """Each encoder's fastest level and filter at scale 8, from three
+    interleaved rounds."""
+    jobs = {}
+    for encoder in ("ours", "spng", "libpng"):
+        for level, filt in FAST_CANDIDATES:
+            out = setup.file("fast-%s-%d-%s.png" % (encoder, level, filt))
+            jobs[(encoder, level, filt)] = job(encoder_command(
+                setup, encoder, level, filt, 1, 8, setup.layout, out))
+    runs = paired.interleaved(jobs, 3)
+    chosen = {}
+    for encoder in ("ours", "spng", "libpng"):
+        chosen[encoder] = min(FAST_CANDIDATES,
+                              key=lambda c: runs.median_wall((encoder, c[0], c[1])))
+    print("each encoder's fastest at scale 8, on one thread, of zlib levels 1-3 with and "
+          "without filtering:")
+    print("  " + "; ".join("%s level %d, %s" % (e, *chosen[e]) for e in chosen))
+    return chosen
+
+
+def settings(chosen):
+    """The settings compared: name -> {encoder: (level, filter)}."""
+    return {
+        '"up" rows at level 6': {e: (6, "up") for e in ("ours", "spng", "libpng")},
+        "each one's fastest": chosen,
+    }
+
+
+def encoders(setup, chosen):
+    """ours, ours on one thread, libspng and libpng on the same raster, at
+    each setting and scale, in one interleaved run."""
+    jobs, made = {}, {}
+    for setting, per_encoder in settings(chosen).items():
+        for scale in SCALES:
+            for name, encoder, threads in ENCODERS:
+                level, filt = per_encoder[encoder]
+                key = (setting, scale, name)
+                made[key] = setup.file("enc-%d-%s-%d-%s-%d.png" % (scale, encoder, level, filt, threads))
+                jobs[key] = job(encoder_command(setup, encoder, level, filt, threads, scale,
+                                                setup.layout, made[key]))
+    say_load("before")
+    runs = paired.interleaved(jobs, setup.runs)
+    say_load("after")
+    print("PNG encoders on the every-code layout's raster, one process a run: %d paired runs, "
+          "medians; ratios against ours" % setup.runs)
+    for setting, per_encoder in settings(chosen).items():
+        print(setting + ":")
+        print("  %5s %-17s %-12s %9s %9s %10s %18s %18s %6s" % (
+            "scale", "encoder", "level/filter", "wall ms", "CPU ms", "PNG bytes",
+            "wall / ours", "CPU / ours", "pixels"))
+        for scale in SCALES:
+            for name, encoder, threads in ENCODERS:
+                key = (setting, scale, name)
+                level, filt = per_encoder[encoder]
+                ours = (setting, scale, "ours")
+                # A picture at scale 8 decodes to 600 MB: checked up to scale 4.
+                pixels = same_pixels(setup.bin, made[key], made[ours]) if scale <= 4 else "-"
+                print("  %5d %-17s %-12s %9s %9s %10d %18s %18s %6s" % (
+                    scale, name, "%d %s" % (level, filt), ms(runs.median_wall(key)),
+                    ms(runs.median_cpu(key)), os.path.getsize(made[key]),
+                    bracket(runs.ratio(key, ours)), bracket(runs.ratio(key, ours, "cpu")),
+                    pixels))
+    return runs, made
+
+
+def make_batch(setup):
+    folder = setup.file("batch")
+    os.makedirs(folder, exist_ok=True)
+    import random
+    rng = random.Random(17)
+    layouts = []
+    for i in range(BATCH):
+        path = os.path.join(folder, "l%04d.bin" % i)
+        with open(path, "wb") as f:
+            f.write(bytes(rng.randrange(0x4E) for _ in range(4096)))
+        layouts.append(path)
+    return layouts
+
+
+def batch(setup, chosen):
+    """A batch of layouts at scale 1, as a script renders a folder: one
+    process each, as many at a time as there are processors."""
+    layouts = make_batch(setup)
+    parallel = os.cpu_count()
+    jobs, outputs = {}, {}
+    for setting, per_encoder in settings(chosen).items():
+        for name, encoder, threads in ENCODERS:
+            level, filt = per_encoder[encoder]
+            key = (setting, name)
+            outputs[key] = [path + ".%s-%d-%s-%d.png" % (encoder, level, filt, threads)
+                            for path in layouts]
+            commands = [encoder_command(setup, encoder, level, filt, threads, 1, path, out)
+                        for path, out in zip(layouts, outputs[key])]
+            jobs[key] = (lambda commands=commands: paired.run_batch(commands, parallel))
+    rounds = max(3, setup.runs // 4)
+    say_load("before")
+    runs = paired.interleaved(jobs, rounds)
+    say_load("after")
+    print("a batch of %d layouts at scale 1, %d processes at a time: %d paired runs, medians"
+          % (BATCH, parallel, rounds))
+    for setting in settings(chosen):
+        print(setting + ":")
+        print("  %-17s %9s %9s %12s %18s %18s" % ("encoder", "wall ms", "CPU ms", "PNG bytes",
+                                                  "wall / ours", "CPU / ours"))
+        for name, _, _ in ENCODERS:
+            key = (setting, name)
+            size = sum(os.path.getsize(p) for p in outputs[key])
+            print("  %-17s %9s %9s %12d %18s %18s" % (
+                name, ms(runs.median_wall(key)), ms(runs.median_cpu(key)), size,
+                bracket(runs.ratio(key, (setting, "ours"))),
+                bracket(runs.ratio(key, (setting, "ours"), "cpu"))))
+    return runs
+
+
+def verdict(encoder_runs, made, batch_runs):
+    """Ours stays while, at like settings, it writes no larger a file and
+    takes less wall time than the faster library at every scale and in the
+    batch, and no more CPU time on one thread."""
+    setting = '"up" rows at level 6'
+    reasons = []
+    for scale in SCALES:
+        ours = (setting, scale, "ours")
+        one = (setting, scale, "ours, one thread")
+        for lib in ("libspng", "libpng"):
+            other = (setting, scale, lib)
+            if encoder_runs.ratio(other, ours)[0] <= 1.0:
+                reasons.append("%s is as fast at scale %d" % (lib, scale))
+            if encoder_runs.ratio(other, one, "cpu")[0] < 1.0:
+                reasons.append("%s takes less CPU than ours on one thread at scale %d" % (lib, scale))
+            if os.path.getsize(made[other]) < 0.99 * os.path.getsize(made[ours]):
+                reasons.append("%s writes a smaller file at scale %d" % (lib, scale))
+    for lib in ("libspng", "libpng"):
+        if batch_runs.ratio((setting, lib), (setting, "ours"))[0] <= 1.0:
+            reasons.append("%s is as fast in the batch" % lib)
+    if reasons:
+        print("MISS: switch to the library: " + "; ".join(reasons))
+    else:
+        print("keep ours: at like settings it is faster than both libraries at every scale and "
+              "in the batch, for no larger a file and no more CPU time on one thread")
+
+
+# Instructions ---------------------------------------------------------------
+
+def callgrind(setup, argv, name, stdout=None):
+    out = setup.file("callgrind.%s.out" % name)
+    with open(stdout or os.devnull, "wb") as sink:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + argv,
+                       stdout=sink, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    return None
+
+
+def instructions(setup, chosen):
+    """Instructions of one run each at scale 1, counted by callgrind: a
+    figure that the machine's load does not move."""
+    if not shutil.which("valgrind"):
+        print("instructions: valgrind missing, not counted")
+        return
+    os.chdir(setup.out)
+    print("instructions of one run at scale 1, callgrind (the whole process)")
+    base = [setup.render, setup.layout, "-o"]
+    for name, argv, stdout in (("short path", base + ["c.png"], None),
+                               ("100-character path", base + [long_path(setup)], None),
+                               ("-o -", base + ["-"], setup.file("c-stdout.png"))):
+        print("  render, %-28s %14s" % (name, "{:,}".format(callgrind(setup, argv, "path", stdout))))
+    if os.path.exists(long_path(setup)):
+        os.remove(long_path(setup))
+    for setting, per_encoder in settings(chosen).items():
+        for name, encoder, threads in ENCODERS:
+            if threads == 0:
+                continue  # at scale 1 ours takes one thread: the same run
+            level, filt = per_encoder[encoder]
+            argv = encoder_command(setup, encoder, level, filt, threads, 1, setup.layout,
+                                   setup.file("c-enc.png")).argv
+            count = callgrind(setup, argv, "encoder")
+            print("  %-22s %-16s %14s" % (setting, name, "{:,}".format(count)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin")
+    parser.add_argument("out")
+    parser.add_argument("runs", type=int)
+    parser.add_argument("--only", default="yardstick,paths,encoders,batch,instructions")
+    parser.add_argument("--render")
+    args = parser.parse_args()
+    setup = Setup(args.bin, args.out, args.runs, args.render)
+    parts = args.only.split(",")
+    print("machine: %s, %d processors" % (cpu_name(), os.cpu_count()))
+    if "yardstick" in parts:
+        yardstick(setup)
+        print()
+    if "paths" in parts:
+        paths(setup)
+        print()
+    chosen = None
+    if any(p in parts for p in ("encoders", "batch", "instructions")):
+        chosen = fastest(setup)
+        print()
+    encoder_runs = batch_runs = None
+    if "encoders" in parts:
+        encoder_runs, made = encoders(setup, chosen)
+        print()
+    if "batch" in parts:
+        batch_runs = batch(setup, chosen)
+        print()
+    if encoder_runs and batch_runs:
+        verdict(encoder_runs, made, batch_runs)
+        print()
+    if "instructions" in parts:
+        instructions(setup, chosen)
+
+
+def cpu_name():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown processor"
+
+
+if __name__ == "__main__":
+    main()
