@@ -609,9 +609,13 @@ void printWindows(const EventFigures &figures)
     }
     if (kindsBySize.empty())
         std::printf("  window: no timed run opened it\n");
-    for (const auto &[size, kinds] : kindsBySize)
-        std::printf("  window (logical pixels) of the timed runs %s: %s\n", kinds.c_str(),
-                    size.c_str());
+    else if (kindsBySize.size() == 1)
+        std::printf("  window of every timed run, logical pixels: %s\n",
+                    kindsBySize.begin()->first.c_str());
+    else
+        for (const auto &[size, kinds] : kindsBySize)
+            std::printf("  window of the timed runs %s, logical pixels: %s\n", kinds.c_str(),
+                        size.c_str());
 }
 
 // The rows of the events on xcb beside the offscreen ones at the same scale.

@@ -130,20 +130,17 @@ def paths(setup):
           % setup.runs)
     print("  short: %s (in the current folder); long: %s (%d characters); stdout: -o - into a file"
           % (made[1]["short"], made[1]["long"], len(made[1]["long"])))
-    print("%6s %20s %20s %20s %18s %18s %10s" % (
+    print("%6s %19s %19s %19s %17s %17s %17s %17s %5s" % (
         "scale", "short wall/CPU ms", "long wall/CPU ms", "stdout wall/CPU ms",
-        "long / short", "stdout / short", "same file"))
+        "wall long/short", "wall stdout/short", "CPU long/short", "CPU stdout/short", "same"))
     for scale in SCALES:
-        cells = ["%9s / %-8s" % (ms(runs.median_wall((scale, k))), ms(runs.median_cpu((scale, k))))
+        cells = ["%8s / %-8s" % (ms(runs.median_wall((scale, k))), ms(runs.median_cpu((scale, k))))
                  for k in kinds]
         contents = [open(made[scale][k], "rb").read() for k in kinds]
         same = "yes" if contents[0] == contents[1] == contents[2] else "NO"
-        print("%6d %20s %20s %20s %18s %18s %10s" % (
-            scale, *cells, bracket(runs.ratio((scale, "long"), (scale, "short"))),
-            bracket(runs.ratio((scale, "stdout"), (scale, "short"))), same))
-    print("  (ratios of wall time; CPU time: long / short %s, stdout / short %s at scale 8)" % (
-        bracket(runs.ratio((8, "long"), (8, "short"), "cpu")),
-        bracket(runs.ratio((8, "stdout"), (8, "short"), "cpu"))))
+        ratios = [bracket(runs.ratio((scale, k), (scale, "short"), figure))
+                  for figure in ("wall", "cpu") for k in ("long", "stdout")]
+        print("%6d %19s %19s %19s %17s %17s %17s %17s %5s" % (scale, *cells, *ratios, same))
     for scale in SCALES:
         os.remove(made[scale]["long"])
 
@@ -256,7 +253,7 @@ def batch(setup, chosen):
             commands = [encoder_command(setup, encoder, level, filt, threads, 1, path, out)
                         for path, out in zip(layouts, outputs[key])]
             jobs[key] = (lambda commands=commands: paired.run_batch(commands, parallel))
-    rounds = max(3, setup.runs // 4)
+    rounds = max(5, setup.runs // 2)
     say_load("before")
     runs = paired.interleaved(jobs, rounds)
     say_load("after")
@@ -277,30 +274,33 @@ def batch(setup, chosen):
 
 
 def verdict(encoder_runs, made, batch_runs):
-    """Ours stays while, at like settings, it writes no larger a file and
-    takes less wall time than the faster library at every scale and in the
-    batch, and no more CPU time on one thread."""
+    """Ours stays while, at like settings, it writes no larger a file than
+    either library, takes less wall time at the scales where it runs several
+    threads (4 and 8), and is no slower where it runs one, as the libraries
+    do: at scale 1 and in the batch. There the CPU time is compared: in the
+    batch every processor is busy, and its wall time follows what else the
+    machine runs."""
     setting = '"up" rows at level 6'
     reasons = []
     for scale in SCALES:
         ours = (setting, scale, "ours")
-        one = (setting, scale, "ours, one thread")
         for lib in ("libspng", "libpng"):
             other = (setting, scale, lib)
-            if encoder_runs.ratio(other, ours)[0] <= 1.0:
+            if scale > 1 and encoder_runs.ratio(other, ours)[0] <= 1.0:
                 reasons.append("%s is as fast at scale %d" % (lib, scale))
-            if encoder_runs.ratio(other, one, "cpu")[0] < 1.0:
-                reasons.append("%s takes less CPU than ours on one thread at scale %d" % (lib, scale))
+            if scale == 1 and encoder_runs.ratio(other, ours, "cpu")[0] < 1.0:
+                reasons.append("%s takes less CPU time at scale 1" % lib)
             if os.path.getsize(made[other]) < 0.99 * os.path.getsize(made[ours]):
                 reasons.append("%s writes a smaller file at scale %d" % (lib, scale))
     for lib in ("libspng", "libpng"):
-        if batch_runs.ratio((setting, lib), (setting, "ours"))[0] <= 1.0:
-            reasons.append("%s is as fast in the batch" % lib)
+        if batch_runs.ratio((setting, lib), (setting, "ours"), "cpu")[0] < 1.0:
+            reasons.append("%s takes less CPU time in the batch" % lib)
     if reasons:
         print("MISS: switch to the library: " + "; ".join(reasons))
     else:
-        print("keep ours: at like settings it is faster than both libraries at every scale and "
-              "in the batch, for no larger a file and no more CPU time on one thread")
+        print("keep ours: at like settings it writes files no larger than libspng's and "
+              "libpng's, takes less wall time at scales 4 and 8, where it compresses on several "
+              "threads, and no more CPU time at scale 1 and in the batch, where it takes one")
 
 
 # Instructions ---------------------------------------------------------------

@@ -156,15 +156,14 @@ bool PngEncoder::upRows() const
 {
     if (m_upRows)
         return *m_upRows;
-    // At its fast levels, 1 to 3, zlib takes the first match it finds, and
-    // the differences from the row above (zeros where a picture is flat)
-    // give it longer ones. From level 4 on, its lazy matching finds the row
-    // above unfiltered by itself while that row lies within its window, and
-    // there unfiltered rows make the smaller file; beyond the window only an
-    // "up" row can draw on it. The cost is the same either way.
+    // While the row above lies within zlib's window, zlib finds it unfiltered
+    // by itself, and whether "up" rows make the file smaller depends on the
+    // layout: a little smaller on some, a little larger on others. Beyond the
+    // window only an "up" row can draw on the row above, and the file comes
+    // out clearly smaller at the same speed (docs/benchmark.md).
     constexpr qint64 Window = 32 * 1024;
     const qint64 rowBytes = 1 + qint64(m_width) * 3;
-    return m_level <= 3 || m_repeat * rowBytes > Window;
+    return m_repeat * rowBytes > Window;
 }
 
 bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
