@@ -9,8 +9,8 @@ ratios, with the middle half of them in brackets as the noise.
 BIN holds the programs and the pictures, OUT receives the inputs and the
 pictures made. PARTS, comma-separated, of: yardstick (q9layout render against
 the QImage floor and tmxrasterizer), paths (render to three output paths),
-encoders (ours against libspng and libpng), batch, instructions (callgrind);
-all by default. PROGRAM is a q9layout-render to time instead of BIN's in the
+filters (our first rows unfiltered or "up"), encoders (ours against libspng
+and libpng), batch, instructions (callgrind); all by default. PROGRAM is a q9layout-render to time instead of BIN's in the
 paths part.
 """
 
@@ -303,6 +303,68 @@ def verdict(encoder_runs, made, batch_runs):
               "threads, and no more CPU time at scale 1 and in the batch, where it takes one")
 
 
+# The filter of a run's first row ---------------------------------------------
+
+def filter_layouts(setup):
+    """Layouts unlike each other: every code, random codes, one like a stage
+    (walls around, rows of one object, a few others scattered) and a single
+    code everywhere."""
+    import random
+    rng = random.Random(23)
+    stage = bytearray(4096)
+    for row in range(64):
+        for column in range(64):
+            if row in (0, 63) or column in (0, 63):
+                stage[row * 64 + column] = 0x01
+            elif row % 8 == 4 and 8 < column < 56:
+                stage[row * 64 + column] = 0x1A
+            elif (row * 7 + column * 3) % 29 == 0:
+                stage[row * 64 + column] = 0x3A
+    layouts = {"every code": None, "random": bytes(rng.randrange(0x4E) for _ in range(4096)),
+               "stage-like": bytes(stage), "one code": bytes([0x3A]) * 4096}
+    paths = {}
+    for name, content in layouts.items():
+        if content is None:
+            paths[name] = setup.layout
+            continue
+        paths[name] = setup.file("filter-%s.bin" % name.replace(" ", "-"))
+        with open(paths[name], "wb") as f:
+            f.write(content)
+    return paths
+
+
+def filters(setup):
+    """Our encoder with the first row of each run unfiltered or "up", at
+    render's levels (2 at scale 1, else 6) on one thread: where an "up" row
+    makes the file smaller at the same speed."""
+    layouts = filter_layouts(setup)
+    scales = (1, 2, 3, 4, 8)
+    jobs, made = {}, {}
+    for name, path in layouts.items():
+        for scale in scales:
+            level = 2 if scale == 1 else 6
+            for filt in ("none", "up"):
+                key = (name, scale, filt)
+                made[key] = setup.file("filter-%s-%d-%s.png" % (name.replace(" ", "-"), scale, filt))
+                jobs[key] = job(encoder_command(setup, "ours", level, filt, 1, scale, path,
+                                                made[key]))
+    rounds = max(5, setup.runs // 3)
+    say_load("before")
+    runs = paired.interleaved(jobs, rounds)
+    say_load("after")
+    print('our encoder, the first row of each run unfiltered or "up", at render\'s levels, one '
+          'thread: %d paired runs, medians' % rounds)
+    print("  %-11s %5s %12s %12s %18s %18s %10s" % ("layout", "scale", "none bytes", "up bytes",
+                                                    "wall up/none", "CPU up/none", "size"))
+    for name in layouts:
+        for scale in scales:
+            plain, up = (name, scale, "none"), (name, scale, "up")
+            a, b = os.path.getsize(made[plain]), os.path.getsize(made[up])
+            print("  %-11s %5d %12d %12d %18s %18s %+9.1f%%" % (
+                name, scale, a, b, bracket(runs.ratio(up, plain)),
+                bracket(runs.ratio(up, plain, "cpu")), (b / a - 1) * 100))
+
+
 # Instructions ---------------------------------------------------------------
 
 def callgrind(setup, argv, name, stdout=None):
@@ -348,7 +410,8 @@ def main():
     parser.add_argument("bin")
     parser.add_argument("out")
     parser.add_argument("runs", type=int)
-    parser.add_argument("--only", default="yardstick,paths,encoders,batch,instructions")
+    parser.add_argument("--only",
+                        default="yardstick,paths,filters,encoders,batch,instructions")
     parser.add_argument("--render")
     args = parser.parse_args()
     setup = Setup(args.bin, args.out, args.runs, args.render)
@@ -359,6 +422,9 @@ def main():
         print()
     if "paths" in parts:
         paths(setup)
+        print()
+    if "filters" in parts:
+        filters(setup)
         print()
     chosen = None
     if any(p in parts for p in ("encoders", "batch", "instructions")):
