@@ -132,6 +132,8 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
             subtractRow(row.data() + 1, above.data() + 1, difference.data() + 1, rowBytes - 1);
             head = difference.data();
         }
+        // The next row's differences are taken from this one. head stays
+        // valid: swap exchanges the buffers, not their bytes.
         if (up)
             row.swap(above);
         const bool lastRow = y + 1 == band.end;

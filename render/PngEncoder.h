@@ -32,8 +32,9 @@ public:
     // for each 1536 × 1536 pixels, at most one per processor.
     void setThreadCount(int threads) { m_threads = threads; }
     // Whether the first row of each run goes as an "up" row too, the
-    // difference from the row above; by default where that makes the file
-    // smaller (upRows()).
+    // difference from the row above. By default it does where that row lies
+    // beyond zlib's window, from scale 3 on for a layout, which makes the
+    // file smaller.
     void setUpRows(bool up) { m_upRows = up; }
     bool upRows() const;
 
