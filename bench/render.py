@@ -16,6 +16,7 @@ paths part.
 
 import argparse
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -227,7 +228,6 @@ def encoders(setup, chosen):
 def make_batch(setup):
     folder = setup.file("batch")
     os.makedirs(folder, exist_ok=True)
-    import random
     rng = random.Random(17)
     layouts = []
     for i in range(BATCH):
@@ -309,7 +309,6 @@ def filter_layouts(setup):
     """Layouts unlike each other: every code, random codes, one like a stage
     (walls around, rows of one object, a few others scattered) and a single
     code everywhere."""
-    import random
     rng = random.Random(23)
     stage = bytearray(4096)
     for row in range(64):
