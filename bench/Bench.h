@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -160,8 +161,12 @@ public:
 // name in its name field, then accept.
 void answerFileDialogWhenPainted(const QString &path, const bool *painted);
 
-// Builds the window on layoutPath and waits until it has been painted once.
+// Builds the window on layoutPath and waits until it has been painted once;
+// none when it did not open at its designed size.
 std::unique_ptr<TForm1> openWindowForEvents(BenchApplication &app, const QString &layoutPath);
+// The sizes of the window's frame and of the window inside it, in logical
+// pixels, and its device pixel ratio, as figures of a run's line.
+std::string windowFigures(const QWidget *window);
 
 // Counts, inside the counted regions, the paint events that reach the tile
 // surface and the caption changes of the window: evidence of what the regions

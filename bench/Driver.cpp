@@ -8,8 +8,8 @@
 //       instruction counts under callgrind on the offscreen platform and the
 //       same events timed without valgrind, at Qt's scale 1 and 2, then both
 //       again on xcb with real input (DISPLAY), at scale 1 and 2, then
-//       start-up instructions under callgrind on the offscreen platform. DIR receives the callgrind files and the
-//       children's messages.
+//       start-up instructions under callgrind on the offscreen platform.
+//       DIR receives the callgrind files and the children's messages.
 //
 // The parts, by what they measure: Startup.cpp (start-up time, its phases
 // and peak memory), Events.cpp (per-event cost, offscreen), X11Events.cpp
@@ -211,6 +211,10 @@ struct Setup
     int runs = 15;
     QString outDir;
     std::string self, layout, runtime, log, valgrind;
+    // Qt's offscreen platform on a screen that the window fits at its
+    // designed size at every scale measured; on the platform's own, smaller
+    // screen the window is shrunk to fit.
+    std::string offscreen = "offscreen:configfile=" Q9_BENCH_SCREEN;
     bool haveDisplay = false;
 };
 
@@ -342,6 +346,9 @@ struct EventFigures
     std::map<std::string, double> instructions, wallNs, paintsPerEvent, captionsPerEvent,
         pxPerEvent;
     std::map<std::string, bool> ok;
+    // The window of each kind's timed run: its frame and the window inside
+    // it, in logical pixels, and its device pixel ratio.
+    std::map<std::string, std::string> window;
     bool run = false;
 };
 
@@ -393,6 +400,17 @@ EventFigures runEventKinds(const Setup &setup, const char *command, const char *
             result.captionsPerEvent[kind.name] = figures.at("captions") / count;
             if (figures.count("px"))
                 result.pxPerEvent[kind.name] = figures.at("px") / count;
+            auto size = [&](const char *w, const char *h) {
+                return std::to_string(int(figures.at(w))) + " x " +
+                       std::to_string(int(figures.at(h)));
+            };
+            if (figures.count("frame_w") && figures.count("window_w") && figures.count("dpr")) {
+                char ratio[16];
+                std::snprintf(ratio, sizeof ratio, "%g", figures.at("dpr"));
+                result.window[kind.name] = "frame " + size("frame_w", "frame_h") + ", inside it " +
+                                           size("window_w", "window_h") + ", device pixel ratio " +
+                                           ratio;
+            }
         }
     }
     return result;
@@ -418,7 +436,7 @@ StartupInstructions countStartupInstructions(const Setup &setup)
         const ChildResult child =
             spawnSelf({valgrind, "--tool=callgrind", "--callgrind-out-file=" + base.toStdString(),
                        self, "startup", mode, layout, "0"},
-                      {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", runtime}}, log);
+                      {{"QT_QPA_PLATFORM", setup.offscreen}, {"XDG_RUNTIME_DIR", runtime}}, log);
         if (child.status != 0) {
             std::fprintf(stderr, "q9bench: counted start-up %s failed (%d), see %s\n", mode,
                          child.status, log.c_str());
@@ -580,6 +598,26 @@ void printPeakMemory(const Setup &setup, const StartupRuns &startup)
     row("  info: window / floor+dialog", "", "", "", ratio(windowPeak, floorDialogPeak));
 }
 
+// The window of each kind's run: a run counts only once the window has its
+// designed size, which a screen too small for it would not give it.
+void printWindows(const EventFigures &figures)
+{
+    std::map<std::string, std::string> kindsBySize;
+    for (const auto &[kind, size] : figures.window) {
+        std::string &kinds = kindsBySize[size];
+        kinds += (kinds.empty() ? "" : ", ") + kind;
+    }
+    if (kindsBySize.empty())
+        std::printf("  window: no timed run opened it\n");
+    else if (kindsBySize.size() == 1)
+        std::printf("  window of every timed run, logical pixels: %s\n",
+                    kindsBySize.begin()->first.c_str());
+    else
+        for (const auto &[size, kinds] : kindsBySize)
+            std::printf("  window of the timed runs %s, logical pixels: %s\n", kinds.c_str(),
+                        size.c_str());
+}
+
 // The rows of the events on xcb beside the offscreen ones at the same scale.
 void printX11Rows(const EventFigures &x11, const EventFigures &offscreen)
 {
@@ -651,6 +689,7 @@ void printEvents(const Setup &setup, const EventFigures &offscreen, const EventF
                            {"click", "click (press, release, cell repaint)", 150000},
                            {"scroll", "scroll step of 24 px with its repaint", 1200000}});
     floorRow(offscreen);
+    printWindows(offscreen);
     std::printf("  (paint/caption: surface paint events and caption changes per event, counted\n"
                 "   inside the regions; hover and click include delivering what they post; the\n"
                 "   floor is the same step in a bare scroll area of the same size, scroll bars\n"
@@ -662,6 +701,7 @@ void printEvents(const Setup &setup, const EventFigures &offscreen, const EventF
                         {"scroll", "scroll step at scale 2", 1300000}});
 
     floorRow(scale2);
+    printWindows(scale2);
 
     std::printf(
         "Per event, xcb under Xvfb, real input through the X server (XTest) (information)\n");
@@ -669,13 +709,16 @@ void printEvents(const Setup &setup, const EventFigures &offscreen, const EventF
         std::printf("  no DISPLAY, not measured\n");
     } else {
         printX11Rows(x11, offscreen);
+        printWindows(x11);
     }
     std::printf("Per event, xcb under Xvfb at Qt's scale 2, real input through the X server "
                 "(information)\n");
     if (!x11Scale2.run)
         std::printf("  no DISPLAY, not measured\n");
-    else
+    else {
         printX11Rows(x11Scale2, scale2);
+        printWindows(x11Scale2);
+    }
 }
 
 } // namespace
@@ -691,14 +734,14 @@ int runAll(int argc, char **argv)
     std::fflush(stdout);
 
     const StartupRuns startup = runStartups(setup);
-    const EventFigures offscreen = runEventKinds(setup, "events", "offscreen", "",
+    const EventFigures offscreen = runEventKinds(setup, "events", setup.offscreen.c_str(), "",
                                                  {{"hover", 1000, 20000},
                                                   {"click", 200, 4000},
                                                   {"scroll", 100, 2000},
                                                   {"floor-scroll", 100, 2000},
                                                   {"floor-scroll-qt", 100, 2000}});
     // The same at scale 2, a laptop's screen: every picture at twice its size.
-    const EventFigures scale2 = runEventKinds(setup, "events", "offscreen", "scale2-",
+    const EventFigures scale2 = runEventKinds(setup, "events", setup.offscreen.c_str(), "scale2-",
                                               {{"hover", 1000, 20000},
                                                {"click", 200, 4000},
                                                {"scroll", 100, 2000},

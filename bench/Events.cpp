@@ -105,6 +105,7 @@ int runEvents(int argc, char **argv)
     const bool isFloor = kind == u"floor-scroll" || kind == u"floor-scroll-qt";
     if (isFloor) {
         floor = buildScrollFloor(form.get(), kind == u"floor-scroll");
+        const QSize size = form->frameGeometry().size();
         // The real window is gone before the floor is shown, so that only
         // the floor's window is drawn.
         form.reset();
@@ -115,8 +116,8 @@ int runEvents(int argc, char **argv)
         while (!painted.seen && monotonicNs() < deadline)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         app.observer = nullptr;
-        if (!painted.seen) {
-            std::fprintf(stderr, "q9bench: the floor did not open\n");
+        if (!painted.seen || floor.window->frameGeometry().size() != size) {
+            std::fprintf(stderr, "q9bench: the floor did not open at the window's size\n");
             return 3;
         }
         scrolled = floor.content;
@@ -207,9 +208,10 @@ int runEvents(int argc, char **argv)
         return 2;
     }
     app.observer = nullptr;
-    std::printf("kind=%s count=%d ns=%lld surface_paints=%d captions=%d callgrind=%d ok=%d\n",
+    const QWidget *window = form ? static_cast<QWidget *>(form.get()) : floor.window.get();
+    std::printf("kind=%s count=%d ns=%lld surface_paints=%d captions=%d %s callgrind=%d ok=%d\n",
                 qPrintable(kind), meter.count(), (long long)meter.ns(), effects.paints,
-                effects.captions, HaveCallgrind ? 1 : 0, ok ? 1 : 0);
+                effects.captions, windowFigures(window).c_str(), HaveCallgrind ? 1 : 0, ok ? 1 : 0);
     std::fflush(stdout);
     return ok ? 0 : 3;
 }

@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <unistd.h>
 
 namespace Bench {
@@ -90,6 +92,9 @@ std::unique_ptr<TForm1> openWindowForEvents(BenchApplication &app, const QString
     app.observer = &probe;
     answerFileDialogWhenPainted(layoutPath, &probe.dialogPainted);
     auto form = std::make_unique<TForm1>();
+    // The design's size, which is the frame's, before the window is fitted
+    // to its screen.
+    const QSize designed = form->size();
     probe.required = {form.get(), form->Surface};
     probe.shown = true;
     form->show();
@@ -99,7 +104,29 @@ std::unique_ptr<TForm1> openWindowForEvents(BenchApplication &app, const QString
     app.observer = nullptr;
     if (!probe.paintedAt)
         return nullptr;
+    // A screen too small for the window has it shrunk to fit, and its events
+    // would then cost what a smaller window's do.
+    const QSize frame = form->frameGeometry().size();
+    if (frame != designed) {
+        const QSize screen = form->screen()->availableGeometry().size();
+        std::fprintf(stderr,
+                     "q9bench: the window's frame is %d x %d, not its designed %d x %d: the "
+                     "screen (%d x %d) is too small\n",
+                     frame.width(), frame.height(), designed.width(), designed.height(),
+                     screen.width(), screen.height());
+        return nullptr;
+    }
     return form;
+}
+
+std::string windowFigures(const QWidget *window)
+{
+    char figures[128];
+    const QRect frame = window->frameGeometry();
+    std::snprintf(figures, sizeof figures, "frame_w=%d frame_h=%d window_w=%d window_h=%d dpr=%g",
+                  frame.width(), frame.height(), window->width(), window->height(),
+                  window->devicePixelRatioF());
+    return figures;
 }
 
 void processRepaint()

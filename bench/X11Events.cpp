@@ -263,10 +263,11 @@ int runX11Events(int argc, char **argv)
     app.observer = nullptr;
     // The caption that the server holds is the window's.
     ok = ok && input.caption(xcb_window_t(form->winId())) == form->windowTitle();
-    std::printf("kind=%s count=%d ns=%lld surface_paints=%d captions=%d px=%lld callgrind=%d "
+    std::printf("kind=%s count=%d ns=%lld surface_paints=%d captions=%d px=%lld %s callgrind=%d "
                 "ok=%d\n",
                 qPrintable(kind), meter.count(), (long long)meter.ns(), effects.paints,
-                effects.captions, (long long)scrolledPx, HaveCallgrind ? 1 : 0, ok ? 1 : 0);
+                effects.captions, (long long)scrolledPx, windowFigures(form.get()).c_str(),
+                HaveCallgrind ? 1 : 0, ok ? 1 : 0);
     std::fflush(stdout);
     return ok ? 0 : 3;
 }

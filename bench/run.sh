@@ -18,9 +18,11 @@ scripts/install-deps.sh --bench
 scripts/build.sh "$build_dir"
 
 # The start-up runs use xcb on this Xvfb; q9bench sets the platform of each run.
+# Its screen holds the window at its designed size at Qt's scale 2 too, as
+# the per-event runs on xcb need.
 source tests/support/xvfb.sh
 trap xvfb_stop EXIT
-xvfb_start
+XVFB_SCREEN=2560x1600x24 xvfb_start
 "$build_dir/bin/q9bench" --out "$build_dir/bench-out" "$@"
 
 # q9layout from start to exit, one process per command.

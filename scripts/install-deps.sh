@@ -12,7 +12,7 @@ for arg in "$@"; do
                            acl attr fusefat dosfstools fuse3 libfuse3-dev pkg-config xfsprogs e2fsprogs uidmap git lintian adwaita-qt6 zsh tiled strace xclip
                            devscripts appstream appstream-compose
                            clang libclang-rt-14-dev) ;;
-        --bench) packages+=(xvfb x11-utils valgrind libxcb-xtest0-dev tiled hyperfine libspng-dev git python3) ;;
+        --bench) packages+=(xvfb x11-utils valgrind libxcb-xtest0-dev tiled hyperfine libspng-dev libpng-dev git python3) ;;
         *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
     esac
 done

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // q9tileset: makes the tileset of Tiled's extension for layouts at build time,
-// from the editor's own pictures, drawn by q9layout render's own renderer: a
+// from the editor's own pictures, drawn by the renderer q9layout render uses: a
 // PNG of the 256 codes, 16 to a row, and the .tsx that names every tile with
 // the picker's label.
 //

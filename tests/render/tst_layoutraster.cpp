@@ -176,15 +176,22 @@ void TestLayoutRaster::encoderRoundTrip_data()
     QTest::addColumn<int>("repeat");
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("level");
+    QTest::addColumn<int>("up"); // the first rows of runs as "up" rows: 1, 0, or -1 the default
 
     // One band, a few, more threads than bands allow, odd sizes: every band
-    // boundary and the stream's checksum across bands must come out right.
-    QTest::newRow("one thread") << 37 << 300 << 1 << 1 << 2;
-    QTest::newRow("two bands") << 37 << 300 << 1 << 2 << 2;
-    QTest::newRow("seven bands, repeats") << 53 << 999 << 3 << 7 << 1;
-    QTest::newRow("threads beyond bands") << 8 << 70 << 2 << 64 << 9;
-    QTest::newRow("one row") << 5 << 1 << 4 << 0 << 6;
-    QTest::newRow("wide rows") << 5000 << 64 << 1 << 2 << 2;
+    // boundary and the stream's checksum across bands must come out right,
+    // and an "up" row at the start of a band must be taken from the last row
+    // of the band before.
+    QTest::newRow("one thread") << 37 << 300 << 1 << 1 << 2 << -1;
+    QTest::newRow("two bands") << 37 << 300 << 1 << 2 << 2 << -1;
+    QTest::newRow("seven bands, repeats") << 53 << 999 << 3 << 7 << 1 << -1;
+    QTest::newRow("threads beyond bands") << 8 << 70 << 2 << 64 << 9 << -1;
+    QTest::newRow("one row") << 5 << 1 << 4 << 0 << 6 << -1;
+    QTest::newRow("wide rows") << 5000 << 64 << 1 << 2 << 2 << -1;
+    QTest::newRow("up rows, one band") << 37 << 300 << 1 << 1 << 6 << 1;
+    QTest::newRow("up rows, seven bands, repeats") << 53 << 999 << 3 << 7 << 6 << 1;
+    QTest::newRow("up rows, wide, repeats") << 12000 << 64 << 2 << 3 << 6 << 1;
+    QTest::newRow("plain rows, seven bands") << 53 << 999 << 1 << 7 << 1 << 0;
 }
 
 void TestLayoutRaster::encoderRoundTrip()
@@ -194,6 +201,7 @@ void TestLayoutRaster::encoderRoundTrip()
     QFETCH(int, repeat);
     QFETCH(int, threads);
     QFETCH(int, level);
+    QFETCH(int, up);
 
     // Random pixels with some runs, so that zlib both matches and gives up.
     QImage source(width, rows, QImage::Format_RGB888);
@@ -209,6 +217,8 @@ void TestLayoutRaster::encoderRoundTrip()
     PngEncoder encoder(width, rows, repeat);
     encoder.setThreadCount(threads);
     encoder.setCompressionLevel(level);
+    if (up >= 0)
+        encoder.setUpRows(up == 1);
     const QRgb key = source.pixel(0, 0);
     encoder.setTransparentKey(key);
     QBuffer buffer;

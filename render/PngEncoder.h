@@ -9,11 +9,10 @@
 class QIODevice;
 
 // Writes an 8-bit RGB PNG whose rows come in runs of alike rows, as a scaled
-// picture's do. Qt's own PNG writer takes over 100 ms for one 1536 × 1536
-// picture at any compression level, stored uncompressed included, on one
-// thread. Here the first row of a run goes unfiltered and the others as "up"
-// rows, all zeros, and bands of rows are compressed on several threads at
-// once into one zlib stream.
+// picture's do. The later rows of a run go as "up" rows, all zeros, which
+// cost zlib next to nothing, and bands of rows are compressed on several
+// threads at once into one zlib stream. Qt's own PNG writer does neither
+// (docs/benchmark.md has the figures).
 class PngEncoder
 {
 public:
@@ -32,6 +31,12 @@ public:
     // At most this many threads; 0, the default, sizes them to the work: one
     // for each 1536 × 1536 pixels, at most one per processor.
     void setThreadCount(int threads) { m_threads = threads; }
+    // Whether the first row of each run goes as an "up" row too, the
+    // difference from the row above. By default it does where that row lies
+    // beyond zlib's window, from scale 3 on for a layout, which makes the
+    // file smaller.
+    void setUpRows(bool up) { m_upRows = up; }
+    bool upRows() const;
 
     // False when the device refuses to take the bytes or zlib fails.
     bool write(QIODevice *device, const RowSource &rows) const;
@@ -42,5 +47,6 @@ private:
     int m_repeat;
     int m_level = 2;
     int m_threads = 0;
+    std::optional<bool> m_upRows;
     std::optional<QRgb> m_key;
 };

@@ -24,8 +24,6 @@ public:
     DiffMarks(const LayoutBytes &layout, const LayoutBytes &old,
               Picture *const (&pictures)[TilePictureSlots], int scale);
 
-    // The colour of the frames and lines.
-    QRgb frameColour() const { return m_frame; }
     // Every colour the marks draw, which the picture's transparent key must
     // not be.
     std::vector<QRgb> colours() const;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PngEncoder.h"
 
+#include "VectorState.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QtEndian>
@@ -40,6 +42,7 @@ bool writeChunk(QIODevice *device, const char type[4], const char *data, qint64 
     QByteArray head;
     appendBig32(head, quint32(size));
     head.append(type, 4);
+    clearUpperVectorState();
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
     // zlib counts lengths in uInt: feed a large chunk in pieces.
     for (qint64 done = 0; done < size;) {
@@ -53,9 +56,23 @@ bool writeChunk(QIODevice *device, const char type[4], const char *data, qint64 
            device->write(tail) == tail.size();
 }
 
+// out = a − b, byte by byte: an "up" row. In blocks of a fixed length, which
+// the compiler makes vector instructions of at its usual optimisation.
+void subtractRow(const unsigned char *__restrict a, const unsigned char *__restrict b,
+                 unsigned char *__restrict out, std::size_t bytes)
+{
+    constexpr std::size_t Block = 16;
+    std::size_t i = 0;
+    for (; i + Block <= bytes; i += Block)
+        for (std::size_t k = 0; k < Block; ++k)
+            out[i + k] = static_cast<unsigned char>(a[i + k] - b[i + k]);
+    for (; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(a[i] - b[i]);
+}
+
 // The first band begins with the zlib header, the two bytes that say "deflate,
 // 32 KiB window, no dictionary"; the last one ends in Z_FINISH's final block.
-void deflateBand(Band &band, bool first, bool last, int width, int repeat, int level,
+void deflateBand(Band &band, bool first, bool last, int width, int repeat, int level, bool up,
                  const PngEncoder::RowSource &rows)
 {
     z_stream stream{};
@@ -79,6 +96,9 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
 
     bool ok = true;
     auto feed = [&](const unsigned char *data, int flush) {
+        // The rows' source ran since zlib last did, and may have left the
+        // vector state that slows zlib down.
+        clearUpperVectorState();
         band.adler = adler32(band.adler, data, uInt(rowBytes));
         band.inputBytes += uLong(rowBytes);
         stream.next_in = const_cast<Bytef *>(data);
@@ -88,6 +108,7 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
                 band.deflated.resize(band.deflated.size() * 2 + 64 * 1024);
             stream.next_out = reinterpret_cast<Bytef *>(band.deflated.data() + used);
             stream.avail_out = uInt(band.deflated.size() - used);
+            clearUpperVectorState();
             const int result = deflate(&stream, flush);
             used = band.deflated.size() - stream.avail_out;
             if (result == Z_STREAM_ERROR) {
@@ -97,11 +118,25 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
         } while (stream.avail_in > 0 || stream.avail_out == 0);
     };
 
+    // With up, the source row before, to take the differences from.
+    std::vector<unsigned char> above(up ? rowBytes : 0), difference(up ? rowBytes : 0);
+    if (up && band.first > 0)
+        rows(band.first - 1, above.data() + 1);
     for (int y = band.first; y < band.end && ok; ++y) {
         row[0] = 0;
         rows(y, row.data() + 1);
+        const unsigned char *head = row.data();
+        if (up && y > 0) {
+            difference[0] = 2;
+            subtractRow(row.data() + 1, above.data() + 1, difference.data() + 1, rowBytes - 1);
+            head = difference.data();
+        }
+        // The next row's differences are taken from this one. head stays
+        // valid: swap exchanges the buffers, not their bytes.
+        if (up)
+            row.swap(above);
         const bool lastRow = y + 1 == band.end;
-        feed(row.data(), lastRow && repeat == 1 ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+        feed(head, lastRow && repeat == 1 ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
         for (int copy = 1; copy < repeat && ok; ++copy) {
             const bool end = lastRow && copy + 1 == repeat;
             feed(sameAsAbove.data(), end ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
@@ -117,6 +152,20 @@ void deflateBand(Band &band, bool first, bool last, int width, int repeat, int l
 PngEncoder::PngEncoder(int width, int sourceRows, int repeat)
     : m_width(width), m_sourceRows(sourceRows), m_repeat(repeat)
 {}
+
+bool PngEncoder::upRows() const
+{
+    if (m_upRows)
+        return *m_upRows;
+    // While the row above lies within zlib's window, zlib finds it unfiltered
+    // by itself, and whether "up" rows make the file smaller depends on the
+    // layout: a little smaller on some, a little larger on others. Beyond the
+    // window only an "up" row can draw on the row above, and the file comes
+    // out clearly smaller at the same speed (docs/benchmark.md).
+    constexpr qint64 Window = 32 * 1024;
+    const qint64 rowBytes = 1 + qint64(m_width) * 3;
+    return m_repeat * rowBytes > Window;
+}
 
 bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
 {
@@ -161,7 +210,7 @@ bool PngEncoder::write(QIODevice *device, const RowSource &rows) const
         bands[i].end = int(qint64(m_sourceRows) * (i + 1) / threads);
     }
     auto compress = [&](int i) {
-        deflateBand(bands[i], i == 0, i + 1 == threads, m_width, m_repeat, m_level, rows);
+        deflateBand(bands[i], i == 0, i + 1 == threads, m_width, m_repeat, m_level, upRows(), rows);
     };
     // A band whose thread the system refuses is compressed here, after the
     // first one: slower, but the same file.
