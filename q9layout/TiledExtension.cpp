@@ -2,9 +2,10 @@
 #include "TiledExtension.h"
 
 #include "CommandLine.h"
+#include "ProgramFolder.h"
+#include "StandardOutput.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char Usage[] = R"(usage: q9layout tiled-extension [FOLDER]
-
-Puts Tiled's extension for layouts, with its tileset of the 256 codes, into
-FOLDER/q9layout/. FOLDER is Tiled's extensions folder unless given:
-$XDG_CONFIG_HOME/tiled/extensions, by default ~/.config/tiled/extensions.
-Tiled then opens and saves layout files (.bin) as maps of 64 x 64 tiles.
-)";
 
 constexpr const char *Files[] = {"q9layout.js", "q9layout-codes.tsx", "q9layout-codes.png"};
 
@@ -36,18 +29,6 @@ int trouble(const std::string &what)
 std::string reason(const std::string &path, int error)
 {
     return oneLine(path) + ": " + std::strerror(error);
-}
-
-// The folder of this program's real file, where the package puts tiled/.
-bool programFolder(std::string &folder)
-{
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return false;
-    folder.assign(self, static_cast<std::size_t>(length));
-    folder.erase(folder.rfind('/'));
-    return true;
 }
 
 // The extensions folder that Tiled 1.8 reads: its configuration folder, as
@@ -143,25 +124,12 @@ bool writeWhole(const std::string &path, const std::vector<char> &bytes, std::st
 
 } // namespace
 
-int tiledExtensionCommand(char **first, char **last)
+int tiledExtensionCommand(const ParsedCommandLine &parsed)
 {
-    // By the rules of every other command; it takes no option of its own.
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(first, last), {});
-    if (!parsed.ok())
-        return trouble(parsed.error + "; see 'q9layout tiled-extension --help'");
-    if (parsed.help) {
-        std::fputs(Usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
     const std::vector<std::string> &operands = parsed.operands;
-    if (operands.size() > 1)
-        return trouble("one FOLDER at most, got " + std::to_string(operands.size()) +
-                       "; see 'q9layout tiled-extension --help'");
-    if (!operands.empty() && operands[0].empty())
-        return trouble("the folder name is empty; see 'q9layout tiled-extension --help'");
 
-    std::string source;
-    if (!programFolder(source))
+    std::string source = programFolder();
+    if (source.empty())
         return trouble(std::string("cannot find this program's folder: ") + std::strerror(errno));
     source += "/tiled";
     std::string target;
@@ -189,8 +157,5 @@ int tiledExtensionCommand(char **first, char **last)
             return trouble(error);
     }
     // The files are in place: a reader that went away had all it wanted.
-    std::printf("%s\n", target.c_str());
-    if (std::fflush(stdout) != 0 && errno != EPIPE)
-        return trouble(std::string("standard output: ") + std::strerror(errno));
-    return 0;
+    return printThen(target + '\n', 0);
 }
