@@ -600,6 +600,70 @@ else
 fi
 run "$q" text $'\xff\xfe.bin'
 expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same text"
+# The pictures' folder and the programs' own, named by bytes that are not
+# UTF-8: the pictures load from there as from any other folder.
+bin=$(dirname "$q")
+odd=$'pic\xffdir'
+mkdir "$odd" && cp "$bin"/*.bmp "$odd"/
+run "$q" render exact.bin --pictures "$odd" -o odd.png
+if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s odd.png exact.png; then
+    ok "render --pictures from a folder whose name is not UTF-8"
+else
+    fail_check "render --pictures $(printf %q "$odd"): status $STATUS, $(cat "$ERR")"
+fi
+programs=$'app\xfe'
+mkdir "$programs" && cp "$bin"/*.bmp "$q" "$bin/q9layout-render" "$programs"/ && cp -r "$bin/tiled" "$programs"/
+run "$programs/q9layout" render exact.bin -o odd-app.png
+if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s odd-app.png exact.png; then
+    ok "render by a copy of the programs in a folder whose name is not UTF-8"
+else
+    fail_check "render from $(printf %q "$programs"): status $STATUS, $(cat "$ERR")"
+fi
+run "$programs/q9layout" tiled-extension odd-extensions
+expect "tiled-extension by that copy" 0 0 && cmp -s "$bin/tiled/q9layout.js" odd-extensions/q9layout/q9layout.js &&
+    ok "  its extension installed"
+
+step "q9layout-text is q9layout text"
+# The build's link, and a link of that name elsewhere: the name decides.
+ln -s "$q" q9layout-text
+for program in "$bin/q9layout-text" ./q9layout-text; do
+    run "$program" exact.bin
+    expect "$program exact.bin" 0 0 && cmp -s "$OUT" exact.txt && ok "  the text of exact.bin"
+    run "$program" --help
+    expect "$program --help" 0 0 && head -1 "$OUT" | grep -qx 'usage: q9layout text LAYOUT' &&
+        ok "  text's usage"
+    run "$program" exact.bin exact.bin
+    expect "$program with two layouts" 2 1 stdout-empty && grep -q "^q9layout: text: takes one LAYOUT, got 2" "$ERR" &&
+        ok "  $(cat "$ERR")"
+done
+
+step "small messages"
+# arguments, in $'...' words|the one line on stderr
+while IFS='|' read -r words says; do
+    eval "set -- $words"
+    run "$q" "$@"
+    if expect "q9layout $words" 2 1 stdout-empty && [ "$(cat "$ERR")" = "$says" ]; then
+        ok "  $says"
+    else
+        fail_check "  said '$(cat "$ERR")', expected '$says'"
+    fi
+done <<'CASES'
+text ''|q9layout: text: the LAYOUT name is empty; see 'q9layout text --help'
+diff exact.bin ''|q9layout: diff: the B name is empty; see 'q9layout diff --help'
+build ''  -o x.bin|q9layout: build: the TEXT name is empty; see 'q9layout build --help'
+render '' -o x.png|q9layout: render: the LAYOUT name is empty; see 'q9layout render --help'
+-|q9layout: '-' is no command; a command comes first, as in 'q9layout text -'; see 'q9layout --help'
+''|q9layout: the command is empty; see 'q9layout --help'
+CASES
+cp exact.txt self.txt
+STATUS=0
+"$q" build self.txt -o - >>self.txt 2>"$ERR" || STATUS=$?
+if [ "$STATUS" = 2 ] && grep -qx 'q9layout: build: standard output is the input TEXT; writing the layout there would replace it, so nothing is written' "$ERR" &&
+    cmp -s self.txt exact.txt; then
+    ok "build s.txt -o - >>s.txt: $(cat "$ERR")"
+else
+    fail_check "build s.txt -o - >>s.txt: status $STATUS, $(cat "$ERR")"
+fi
 
 step "closed pipes end quietly, full disks do not"
 tr '\0' '\377' <zero.bin >ff.bin
