@@ -54,7 +54,9 @@ step "git diff, git log -p, git show"
 git diff -- stage.bin | changed_rows "git diff"
 # One word: git starts q9layout-text itself, no shell between.
 if command -v strace >/dev/null; then
-    strace -f -qq -e trace=execve -e signal=none -o "$WORK/exec.trace" git diff -- stage.bin >/dev/null
+    # (LeakSanitizer cannot run under ptrace, in the sanitizer build.)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -qq -e trace=execve -e signal=none -o "$WORK/exec.trace" git diff -- stage.bin >/dev/null
     shells=$(grep -c 'execve("/bin/sh"' "$WORK/exec.trace")
     started=$(grep -c 'execve("[^"]*/q9layout-text"' "$WORK/exec.trace")
     if [ "$shells" = 0 ] && [ "$started" = 2 ]; then
