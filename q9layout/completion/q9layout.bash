@@ -42,6 +42,14 @@ _q9layout_unquote() {
     REPLY=$out
 }
 
+# _q9layout_is_folder NAME: whether NAME, as compgen gives it ("~/x" too),
+# is a folder.
+_q9layout_is_folder() {
+    local name=$1
+    [[ $name == '~/'* ]] && name=$HOME/${name:2}
+    [[ -d $name ]]
+}
+
 _q9layout() {
     # The words up to the cursor, joined again where bash split them at a
     # character of COMP_WORDBREAKS with no blank between ("--output" "=" "p"):
@@ -109,7 +117,7 @@ _q9layout() {
             mapfile -t names < <(compgen -d -- "$value")
         fi
         for name in "${names[@]}"; do
-            if [[ -d $name ]]; then
+            if [[ $kind == folders ]] || _q9layout_is_folder "$name"; then
                 found+=("$prefix$name")
                 continue
             fi
@@ -136,7 +144,7 @@ _q9layout() {
         compopt -o filenames 2>/dev/null
         if [[ ${prefix:${#kept}} ]]; then
             for ((i = 0; i < ${#COMPREPLY[@]}; i++)); do
-                [[ -d ${found[i]#"$prefix"} ]] && COMPREPLY[i]+=/
+                _q9layout_is_folder "${found[i]#"$prefix"}" && COMPREPLY[i]+=/
             done
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
         fi

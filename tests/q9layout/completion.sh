@@ -25,6 +25,8 @@ files=$WORK/files
 mkdir -p "$files/folder" "$files/pictures" "$WORK/home" "$WORK/bin" "$WORK/zdot"
 touch "$files/a.bin" "$files/my stage.bin" "$files/b.txt" "$files/shot.png" "$files/[x].bin" \
     "$files/x.bin" "$files/stage[z].bin" "$files/fa.bin" "$files/notes" "$files/folder/d.bin"
+mkdir -p "$WORK/home/levels"
+touch "$WORK/home/home.bin"
 ln -s "$Q9LAYOUT" "$WORK/bin/q9layout"
 mapfile -t commands < <("$Q9LAYOUT" --list-commands)
 
@@ -173,6 +175,8 @@ run_cases() {
     check "a blank" "q9layout text my" 1 "q9layout text my\\ stage.bin "
     check "a blank, quoted" "q9layout text \"my s" 1 "q9layout text \"my stage.bin\" "
     check "in a folder" "q9layout diff a.bin folder/" 1 "q9layout diff a.bin folder/d.bin "
+    check "in the home folder" "q9layout stats ~/h" 1 "q9layout stats ~/home.bin "
+    check "a folder in the home folder" "q9layout tiled-extension ~/l" 1 "q9layout tiled-extension ~/levels/"
 }
 
 # brackets LINE: the bracket cases, which zsh types quoted ('[' is a glob
