@@ -4,9 +4,13 @@
 // with render's. Whatever it is given, the parser answers the same each time,
 // says what is wrong in one line with no control character, never takes an
 // empty name where one is refused, and what it took reads back the same from
-// the plainest command line that says it.
+// the plainest command line that says it. The same words, checked against
+// render's row of the command table and asked of the shells' completion,
+// give one line of error and an answer of a known kind.
 
 #include "CommandLine.h"
+#include "Completion.h"
+#include "RenderSpec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +26,16 @@ namespace {
 }
 
 const std::vector<OptionSpec> OutputOption = {{"output", 'o', "output file"}};
-const std::vector<OptionSpec> RenderOptions = {
-    {"output", 'o', "output file"},     {"scale", 0, nullptr},     {"background", 0, nullptr},
-    {"pictures", 0, "pictures folder"}, {"diff", 0, "old layout"},
-};
+const std::vector<OptionSpec> RenderOptions = optionSpecs(renderSpec());
+
+bool oneLine(const std::string &text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
 
 bool same(const ParsedCommandLine &a, const ParsedCommandLine &b)
 {
@@ -49,14 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             arguments.back().push_back(char(data[at]));
     }
 
+    if (!oneLine(parseInvocation(renderSpec(), arguments).error))
+        broken("render's error is not one line without control characters");
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), data[0] & 2 ? "render" : "frob");
+    const std::string answer = completionAnswer({&renderSpec()}, words);
+    const std::string kind = answer.substr(0, answer.find('\t'));
+    if (answer.empty() || answer.back() != '\n' ||
+        (kind != "words" && kind != "files" && kind != "folders" && kind != "none"))
+        broken("completion gave no answer of a known kind");
+
     const ParsedCommandLine parsed = parseCommandLine(arguments, options);
     if (!same(parsed, parseCommandLine(arguments, options)))
         broken("two readings of one command line differ");
     if (!parsed.ok()) {
-        for (const char c : parsed.error) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                broken("the error is not one line without control characters");
-        }
+        if (!oneLine(parsed.error))
+            broken("the error is not one line without control characters");
         return 0;
     }
 

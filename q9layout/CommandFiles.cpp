@@ -5,6 +5,7 @@
 #include "FileDescriptor.h"
 #include "FileOpen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,6 +114,15 @@ bool CommandOutput::open(const std::string &path, bool binary, const WriteOption
     m_path = path;
     m_options = options;
     if (path == "-") {
+        // A file that the shell opened as standard output may be an input
+        // itself (`>> TEXT`): the rule for a path holds for it too.
+        const std::optional<FileIdentity> out = identityOf(STDOUT_FILENO);
+        if (out && !options.inputsReadWhole &&
+            std::find(options.inputs.begin(), options.inputs.end(), *out) != options.inputs.end()) {
+            m_sameAsInput = true;
+            m_reason = SameFileAsInput;
+            return false;
+        }
         m_streamFd = STDOUT_FILENO;
     } else {
         OutputLook look = lookAtOutput(path, options);

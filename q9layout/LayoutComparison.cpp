@@ -47,15 +47,28 @@ std::string codeWithLabel(int code)
     return text;
 }
 
-void appendChangeLine(std::string &text, const TileChange &change)
+void appendTilePlace(std::string &text, int tile)
 {
     text += "tile ";
-    appendNumber(text, change.tile);
+    appendNumber(text, tile);
     text += " (column ";
-    appendNumber(text, change.tile % LayoutGeometry::Columns);
+    appendNumber(text, tile % LayoutGeometry::Columns);
     text += ", row ";
-    appendNumber(text, change.tile / LayoutGeometry::Columns);
-    text += "): ";
+    appendNumber(text, tile / LayoutGeometry::Columns);
+    text += ')';
+}
+
+std::string tilePlace(int tile)
+{
+    std::string text;
+    appendTilePlace(text, tile);
+    return text;
+}
+
+void appendChangeLine(std::string &text, const TileChange &change)
+{
+    appendTilePlace(text, change.tile);
+    text += ": ";
     appendCodeWithLabel(text, change.from);
     text += " -> ";
     appendCodeWithLabel(text, change.to);

@@ -23,6 +23,11 @@ std::vector<TileChange> changedTiles(const LayoutBytes &a, const LayoutBytes &b)
 // "37 (25 - Bumper)", or the number alone for a code without a label.
 std::string codeWithLabel(int code);
 
+// Where a tile is, as every message of q9layout names it:
+// "tile 100 (column 36, row 1)".
+std::string tilePlace(int tile);
+void appendTilePlace(std::string &text, int tile);
+
 // One line of q9layout diff, newline included:
 // "tile 100 (column 36, row 1): 37 (25 - Bumper) -> 0 (0 - Empty Tile)".
 std::string changeLine(const TileChange &change);

@@ -4,9 +4,10 @@
 #include "CommandLine.h"
 #include "FileOpen.h"
 #include "FileWrite.h"
+#include "ProgramFolder.h"
+#include "StandardOutput.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char Usage[] = R"(usage: q9layout tiled-extension [FOLDER]
-
-Puts Tiled's extension for layouts, with its tileset of the 256 codes, into
-FOLDER/q9layout/. FOLDER is Tiled's extensions folder unless given:
-$XDG_CONFIG_HOME/tiled/extensions, by default ~/.config/tiled/extensions.
-Tiled then opens and saves layout files (.bin) as maps of 64 x 64 tiles.
-The extension saves through this q9layout, whose path it keeps beside it in
-q9layout-program, or through the q9layout on PATH once that one is gone.
-)";
 
 constexpr const char *Files[] = {"q9layout.js", "q9layout-codes.tsx", "q9layout-codes.png"};
 // Beside them: the path of the q9layout that put them there.
@@ -43,26 +34,6 @@ int trouble(const std::string &what)
 std::string reason(const std::string &path, int error)
 {
     return oneLine(path) + ": " + std::strerror(error);
-}
-
-// This program's real file.
-bool programPath(std::string &path)
-{
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return false;
-    path.assign(self, static_cast<std::size_t>(length));
-    return true;
-}
-
-// The folder of this program's real file, where the package puts tiled/.
-bool programFolder(std::string &folder)
-{
-    if (!programPath(folder))
-        return false;
-    folder.erase(folder.rfind('/'));
-    return true;
 }
 
 // The extensions folder that Tiled 1.8 reads: its configuration folder, as
@@ -133,25 +104,12 @@ bool writeWhole(const std::string &path, const std::vector<char> &bytes, std::st
 
 } // namespace
 
-int tiledExtensionCommand(char **first, char **last)
+int tiledExtensionCommand(const ParsedCommandLine &parsed)
 {
-    // By the rules of every other command; it takes no option of its own.
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(first, last), {});
-    if (!parsed.ok())
-        return trouble(parsed.error + "; see 'q9layout tiled-extension --help'");
-    if (parsed.help) {
-        std::fputs(Usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
     const std::vector<std::string> &operands = parsed.operands;
-    if (operands.size() > 1)
-        return trouble("one FOLDER at most, got " + std::to_string(operands.size()) +
-                       "; see 'q9layout tiled-extension --help'");
-    if (!operands.empty() && operands[0].empty())
-        return trouble("the folder name is empty; see 'q9layout tiled-extension --help'");
 
-    std::string source;
-    if (!programFolder(source))
+    std::string source = programFolder();
+    if (source.empty())
         return trouble(std::string("cannot find this program's folder: ") + std::strerror(errno));
     source += "/tiled";
     std::string target;
@@ -180,15 +138,12 @@ int tiledExtensionCommand(char **first, char **last)
     }
     // The extension writes layouts through this very program, which it finds
     // by the path written here, else on PATH.
-    std::string self;
-    if (!programPath(self))
+    std::string self = programPath();
+    if (self.empty())
         return trouble(std::string("cannot find this program: ") + std::strerror(errno));
     self += '\n';
     if (!writeWhole(target + "/" + ProgramFile, std::vector<char>(self.begin(), self.end()), error))
         return trouble(error);
     // The files are in place: a reader that went away had all it wanted.
-    std::printf("%s\n", target.c_str());
-    if (std::fflush(stdout) != 0 && errno != EPIPE)
-        return trouble(std::string("standard output: ") + std::strerror(errno));
-    return 0;
+    return printThen(target + '\n', 0);
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CommandLine.h"
+
 // "q9layout tiled-extension [FOLDER]": puts Tiled's extension for layouts and
 // its tileset, installed beside this program in tiled/, into the folder
 // q9layout/ of Tiled's extensions folder (FOLDER, else the one Tiled reads on
 // Linux: $XDG_CONFIG_HOME/tiled/extensions, by default ~/.config/...). Takes
-// the arguments after the command word; returns the exit status.
-int tiledExtensionCommand(char **first, char **last);
+// the command line read by its row of the command table; returns the exit
+// status.
+int tiledExtensionCommand(const ParsedCommandLine &parsed);

@@ -5,17 +5,21 @@
 
 #include "CommandFiles.h"
 #include "CommandLine.h"
+#include "CommandSpec.h"
+#include "Completion.h"
 #include "FileDescriptor.h"
 #include "FileOpen.h"
 #include "LayoutComparison.h"
 #include "LayoutFile.h"
+#include "LayoutMerge.h"
 #include "LayoutText.h"
+#include "ProgramFolder.h"
+#include "RenderSpec.h"
+#include "StandardOutput.h"
 #include "TiledExtension.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -33,53 +37,6 @@ constexpr int Same = 0;
 constexpr int Different = 1;
 constexpr int Trouble = 2;
 
-constexpr char Help[] = R"(usage: q9layout COMMAND ARGUMENTS
-
-Layouts of a special stage (64 x 64 one-byte object codes in a 4096-byte
-file) on the command line. Layout files are read as the editor reads them:
-missing bytes are 0, bytes after the 4096th are ignored, and a file that is
-not 4096 bytes long gets a note on standard error. A pipe, named pipe or
-terminal is read to its end; '-' as an input is standard input (once).
-
-commands:
-  text LAYOUT           print the layout as 64 rows of 64 two-digit
-                        hexadecimal codes, top row first
-  build TEXT -o LAYOUT  make LAYOUT from a text form (TEXT '-': standard
-                        input; LAYOUT '-': standard output, never a
-                        terminal); blank lines and lines starting with '#'
-                        are skipped; an error is reported as
-                        TEXT:LINE:COLUMN and leaves LAYOUT as it was; LAYOUT
-                        may not be TEXT itself
-  diff A B              print each tile whose code differs, in tile order
-  stats LAYOUT          print code<TAB>count<TAB>label for each code used
-  render LAYOUT -o OUT.png [--scale N] [--background '#RRGGBB'] [--pictures DIR]
-         [--diff OLD]   draw the layout as the editor does, each pixel of a
-                        tile N x N (N from 1 to 8, 1 unless given); empty
-                        tiles are transparent unless --background fills
-                        them; the pictures are those in DIR, or beside the
-                        program's real file; --diff frames and crosses each
-                        tile that differs from OLD, OLD's picture dimmed
-                        below the cross line; OUT.png '-': standard output
-  tiled-extension [FOLDER]
-                        put Tiled's extension for layouts and its tileset
-                        of the 256 codes into Tiled's extensions folder
-                        (or FOLDER), in q9layout/
-
-options:
-  -o FILE, -oFILE, --output FILE, --output=FILE
-                        the output of build and render, given once
-  -h, --help            print this help
-  --version             print the version
-
-exit status: 0 on success and when diff finds the layouts equal, 1 when they
-differ, 2 on trouble. A closed pipe on standard output ends the output
-quietly, with the status the command would have had.
-
-In git, '*.bin diff=q9layout' in .gitattributes and
-git config diff.q9layout.textconv "q9layout text" show layouts as text;
-git config diff.q9layout.cachetextconv true keeps the texts.
-)";
-
 void complain(const std::string &what)
 {
     std::fprintf(stderr, "q9layout: %s\n", what.c_str());
@@ -91,26 +48,10 @@ int usageError(const std::string &what)
     return Trouble;
 }
 
-enum class Written { Ok, Closed, Failed };
-
-// Writes all of text to standard output. A reader that went away (the end of
-// `| head`) is no error: it had all it wanted.
-Written writeOutput(const std::string &text)
-{
-    const int error = writeAll(STDOUT_FILENO, text);
-    if (error == EPIPE)
-        return Written::Closed;
-    if (error != 0) {
-        complain(std::string("standard output: ") + std::strerror(error));
-        return Written::Failed;
-    }
-    return Written::Ok;
-}
-
 // The exit status of a command that printed text and would end with status.
 int finish(const std::string &text, int status)
 {
-    return writeOutput(text) == Written::Failed ? Trouble : status;
+    return printThen(text, status);
 }
 
 // Reads the layout at path ("-": standard input) with a note when it is not
@@ -204,14 +145,14 @@ int buildCommand(const Arguments &arguments)
     WriteOptions options;
     if (const std::optional<FileIdentity> input = inputIdentity(source))
         options.inputs.push_back(*input);
+    CommandOutput output;
     const auto refuseOwnInput = [&] {
-        complain("build: " + oneLine(outputPath) +
+        complain("build: " + output.name() +
                  " is the input TEXT; writing the layout there would replace it, so nothing is "
                  "written");
         return Trouble;
     };
     // Looked at before anything is read, so that the text stays as it is.
-    CommandOutput output;
     if (!output.open(outputPath, true, options)) {
         if (output.sameAsInput())
             return refuseOwnInput();
@@ -266,20 +207,77 @@ int statsCommand(const Arguments &arguments)
     return finish(statsText(bytes), Same);
 }
 
-// Runs q9layout-render from the folder of this program's real file with the
-// arguments after "render" as they are; it does the rest.
+// Reads the layout at path whole for merge, which takes nothing but whole
+// layouts: a file of another length would give a merge of tiles that are
+// not there. False, with the reason told, otherwise.
+bool loadWholeLayout(const std::string &path, LayoutBytes &bytes)
+{
+    bytes.fill(0);
+    const ReadResult read = readInput(path, bytes);
+    if (!read.opened || read.error != 0) {
+        complain(readMessage(path, read));
+        return false;
+    }
+    if (read.longer)
+        complain("merge: " + oneLine(path) +
+                 " is longer than the 4096 bytes of a layout; nothing is merged");
+    else if (!read.exact())
+        complain("merge: " + oneLine(path) + " holds " + std::to_string(read.bytesRead) +
+                 (read.bytesRead == 1 ? " byte" : " bytes") +
+                 ", not the 4096 of a layout; nothing is merged");
+    return read.exact();
+}
+
+int mergeCommand(const Arguments &arguments)
+{
+    // All three are read whole before anything is written, so that the
+    // output may be one of them: git names OURS as the output.
+    LayoutBytes layouts[3];
+    bool read = true;
+    for (int i = 0; i < 3; ++i)
+        read = loadWholeLayout(arguments.operands[i], layouts[i]) && read;
+    if (!read)
+        return Trouble;
+    const LayoutMergeResult result = mergeLayouts(layouts[0], layouts[1], layouts[2]);
+    const std::string *outputPath = arguments.value("output");
+    WriteOptions options;
+    options.inputsReadWhole = true;
+    CommandOutput output;
+    if (!output.open(outputPath ? *outputPath : "-", true, options) ||
+        output.put(std::string_view(reinterpret_cast<const char *>(result.merged.data()),
+                                    result.merged.size())) == CommandOutput::Put::Failed) {
+        complain(output.name() + ": " + output.reason());
+        return Trouble;
+    }
+    if (result.conflicts.empty())
+        return Same;
+    std::string lines;
+    for (const TileConflict &conflict : result.conflicts)
+        lines += "q9layout: merge: conflict at " + conflictText(conflict) + '\n';
+    const std::size_t count = result.conflicts.size();
+    lines += "q9layout: merge: " + std::to_string(count) + (count == 1 ? " tile" : " tiles") +
+             " in conflict, each keeping OURS's code\n";
+    std::fputs(lines.c_str(), stderr);
+    return Different;
+}
+
+// Where q9layout-render is: beside this program's real file. Empty, with
+// errno set, when that folder is not known.
+std::string renderHelper()
+{
+    const std::string folder = programFolder();
+    return folder.empty() ? folder : folder + "/q9layout-render";
+}
+
+// Runs q9layout-render with the arguments after "render" as they are; it
+// reads them by the same table row and does the rest.
 int renderCommand(char **first, char **last)
 {
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    std::string helper = renderHelper();
+    if (helper.empty()) {
         complain(std::string("render: cannot find this program's folder: ") + std::strerror(errno));
         return Trouble;
     }
-    std::string helper(self, static_cast<std::size_t>(length));
-    helper.erase(helper.rfind('/') + 1);
-    helper += "q9layout-render";
-
     std::vector<char *> arguments{helper.data()};
     arguments.insert(arguments.end(), first, last);
     arguments.push_back(nullptr);
@@ -288,64 +286,219 @@ int renderCommand(char **first, char **last)
     return Trouble;
 }
 
+// A command: what it takes, and what runs it. run gets the command line read
+// and checked by spec; passOn, for a command carried out by a program of its
+// own, the arguments after the command word as they are.
 struct Command
 {
-    const char *name;
-    std::size_t operands;
-    bool takesOutput;
-    const char *operandNames;
+    CommandSpec spec;
     int (*run)(const Arguments &);
+    int (*passOn)(char **first, char **last) = nullptr;
 };
 
-constexpr Command Commands[] = {
-    {"text", 1, false, "one LAYOUT", textCommand},
-    {"build", 1, true, "one TEXT", buildCommand},
-    {"diff", 2, false, "two layouts, A and B", diffCommand},
-    {"stats", 1, false, "one LAYOUT", statsCommand},
-};
+// The commands, in the order that help and completion show them. Dispatch,
+// the help, the usage lines and the shells' completion all read this table.
+const std::vector<Command> &commands()
+{
+    static const OptionRow layoutOutput{
+        {"output", 'o', "output file"},
+        "LAYOUT",
+        ValueKind::Layout,
+        "the layout to write; '-': standard output, never a terminal",
+        true};
+    static const std::vector<Command> table = {
+        {{"text",
+          "print a layout as 64 rows of hexadecimal codes",
+          {{"LAYOUT", ValueKind::Layout}},
+          1,
+          {},
+          "Prints the layout as 64 lines, one per row, top row first: the row's 64\n"
+          "codes as two-digit upper-case hexadecimal numbers separated by spaces.\n"
+          "Run as q9layout-text, q9layout is this command.\n"},
+         textCommand},
+        {{"build",
+          "make a layout from its text form",
+          {{"TEXT", ValueKind::Text}},
+          1,
+          {layoutOutput},
+          "Makes LAYOUT from a text form (TEXT '-': standard input). Blank lines and\n"
+          "lines starting with '#' are skipped; codes are two hexadecimal digits of\n"
+          "either case; the text holds 64 rows of 64 codes. The first error is\n"
+          "reported as TEXT:LINE:COLUMN and leaves LAYOUT as it was. LAYOUT is\n"
+          "written as the editor saves, and may not be TEXT itself.\n"},
+         buildCommand},
+        {{"diff",
+          "list the tiles in which two layouts differ",
+          {{"A", ValueKind::Layout}, {"B", ValueKind::Layout}},
+          2,
+          {},
+          "Prints each tile whose code differs, in tile order, one line each:\n"
+          "  tile 100 (column 36, row 1): 37 (25 - Bumper) -> 0 (0 - Empty Tile)\n"
+          "Exit status 0 when the layouts are equal, 1 when they differ.\n"},
+         diffCommand},
+        {{"stats",
+          "count the codes of a layout",
+          {{"LAYOUT", ValueKind::Layout}},
+          1,
+          {},
+          "Prints CODE<TAB>COUNT<TAB>LABEL for each code that occurs, in ascending\n"
+          "order of code, the code in decimal.\n"},
+         statsCommand},
+        {{"merge",
+          "merge two layouts changed from one, tile by tile",
+          {{"BASE", ValueKind::Layout}, {"OURS", ValueKind::Layout}, {"THEIRS", ValueKind::Layout}},
+          3,
+          {{{"output", 'o', "output file"},
+            "OUT",
+            ValueKind::Layout,
+            "the merged layout; '-', or none given: standard output"}},
+          "Merges OURS and THEIRS, both changed from BASE, tile by tile: a tile\n"
+          "that one side changed takes that side's code, one that both changed\n"
+          "alike takes it, and one that both changed differently is a conflict:\n"
+          "it keeps OURS's code, and standard error lists it with the three codes.\n"
+          "Every input must be a whole layout of 4096 bytes. OUT may be OURS, as\n"
+          "the inputs are read whole first. Exit status 0, 1 when there are\n"
+          "conflicts, 2 on trouble, and then nothing is written. git's merge\n"
+          "driver: git config merge.q9layout.driver 'q9layout merge %O %A %B -o %A'\n"},
+         mergeCommand},
+        {renderSpec(), nullptr, renderCommand},
+        {{"tiled-extension",
+          "put the extension for layouts into Tiled",
+          {{"FOLDER", ValueKind::Folder, false}},
+          0,
+          {},
+          "Puts Tiled's extension for layouts, with its tileset of the 256 codes, into\n"
+          "FOLDER/q9layout/. FOLDER is Tiled's extensions folder unless given:\n"
+          "$XDG_CONFIG_HOME/tiled/extensions, by default ~/.config/tiled/extensions.\n"
+          "Tiled then opens and saves layout files (.bin) as maps of 64 x 64 tiles.\n"
+          "The extension saves through this q9layout, whose path it keeps beside it in\n"
+          "q9layout-program, or through the q9layout on PATH once that one is gone.\n"
+          "Prints the folder it wrote.\n"},
+         tiledExtensionCommand},
+    };
+    return table;
+}
 
-// The one output option of the commands that write a file.
-const std::vector<OptionSpec> OutputOption = {{"output", 'o', "output file"}};
+std::vector<const CommandSpec *> commandSpecs()
+{
+    std::vector<const CommandSpec *> specs;
+    for (const Command &command : commands())
+        specs.push_back(&command.spec);
+    return specs;
+}
+
+const Command *findCommand(const std::string &name)
+{
+    for (const Command &command : commands())
+        if (name == command.spec.name)
+            return &command;
+    return nullptr;
+}
+
+std::string overviewHelp()
+{
+    std::string help = R"(usage: q9layout COMMAND ARGUMENTS
+
+Layouts of a special stage (64 x 64 one-byte object codes in a 4096-byte
+file) on the command line. Layout files are read as the editor reads them:
+missing bytes are 0, bytes after the 4096th are ignored, and a file that is
+not 4096 bytes long gets a note on standard error. A pipe, named pipe or
+terminal is read to its end; '-' as an input is standard input (once).
+
+commands:
+)";
+    for (const Command &command : commands()) {
+        const std::string usage = wrappedUsage(command.spec, 2, 79);
+        help += "  " + usage;
+        // The summary at column 24, on the usage's last line if there is room.
+        const std::size_t lineEnd = usage.rfind('\n');
+        const std::size_t column =
+            lineEnd == std::string::npos ? 2 + usage.size() : usage.size() - lineEnd - 1;
+        help += column < 24 ? std::string(24 - column, ' ') : '\n' + std::string(24, ' ');
+        help += command.spec.summary;
+        help += '\n';
+    }
+    help += R"(
+'q9layout COMMAND --help' tells more of each command and its options.
+
+options:
+  -h, --help            print this help
+  --version             print the version
+
+exit status: 0 on success and when diff finds the layouts equal, 1 when they
+differ or merge leaves conflicts, 2 on trouble. A closed pipe on standard
+output ends the output quietly, with the status the command would have had.
+
+In git: '*.bin diff=q9layout merge=q9layout' in .gitattributes, and
+  git config diff.q9layout.textconv q9layout-text
+  git config diff.q9layout.cachetextconv true
+  git config merge.q9layout.driver 'q9layout merge %O %A %B -o %A'
+)";
+    return help;
+}
+
+// The name this program was started by, without its folder.
+std::string startedAs(const char *argv0)
+{
+    const std::string path = argv0 ? argv0 : "";
+    return path.substr(path.rfind('/') + 1);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usageError("no command given");
-    const std::string name = argv[1];
-    if (name == "render")
-        return renderCommand(argv + 2, argv + argc);
+    // Started as q9layout-text, it is "q9layout text": a textconv of one
+    // word, which git starts without a shell.
+    const bool asText = argc > 0 && startedAs(argv[0]) == "q9layout-text";
+    char **const last = argv + argc;
+    char **const first = std::min(argv + (asText ? 1 : 2), last);
+    const std::string name = asText ? "text" : argc > 1 ? argv[1] : "";
+    const Command *command = findCommand(name);
+    // Before anything of this program's is set up, which the helper would
+    // inherit: it sets up its own.
+    if (command && command->passOn)
+        return command->passOn(first, last);
+    guardStandardStreams();
 
-    // Write errors are handled where they happen; a closed pipe among them.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (name == "tiled-extension")
-        return tiledExtensionCommand(argv + 2, argv + argc);
-    if (name == "-h" || name == "--help")
-        return finish(Help, Same);
-    if (name == "--version")
-        return finish("q9layout " Q9_VERSION "\n", Same);
-
-    for (const Command &command : Commands) {
-        if (name != command.name)
-            continue;
-        const Arguments arguments =
-            parseCommandLine(std::vector<std::string>(argv + 2, argv + argc),
-                             command.takesOutput ? OutputOption : std::vector<OptionSpec>{});
-        if (!arguments.ok())
-            return usageError(name + ": " + arguments.error);
-        if (arguments.help)
-            return finish(Help, Same);
-        if (arguments.operands.size() != command.operands)
-            return usageError(name + " takes " + command.operandNames + ", got " +
-                              std::to_string(arguments.operands.size()));
-        if (std::count(arguments.operands.begin(), arguments.operands.end(), "-") > 1)
-            return usageError(name + ": only one input may be '-', standard input");
-        if (command.takesOutput && !arguments.value("output"))
-            return usageError(name + ": no -o LAYOUT given");
-        return command.run(arguments);
+    if (!command) {
+        if (argc < 2)
+            return usageError("no command given");
+        if (name == "-h" || name == "--help")
+            return finish(overviewHelp(), Same);
+        if (name == "--version")
+            return finish("q9layout " Q9_VERSION "\n", Same);
+        // For the test that holds the manual page and the docs to the table.
+        if (name == "--list-commands") {
+            std::string names;
+            for (const Command &each : commands())
+                names += std::string(each.spec.name) + '\n';
+            return finish(names, Same);
+        }
+        // For the shells' completion: see Completion.h.
+        if (name == "--complete") {
+            char **words = first;
+            if (words != last && std::string(*words) == "--")
+                ++words;
+            return finish(completionAnswer(commandSpecs(), std::vector<std::string>(words, last)),
+                          Same);
+        }
+        if (name == "-")
+            return usageError("'-' is no command; a command comes first, as in 'q9layout text -'");
+        if (!name.empty() && name[0] == '-')
+            return usageError("unknown option '" + oneLine(name) + "'");
+        if (name.empty())
+            return usageError("the command is empty");
+        return usageError("unknown command '" + oneLine(name) + "'");
     }
-    if (!name.empty() && name[0] == '-')
-        return usageError("unknown option '" + oneLine(name) + "'");
-    return usageError("unknown command '" + oneLine(name) + "'");
+
+    const Arguments arguments =
+        parseInvocation(command->spec, std::vector<std::string>(first, last));
+    if (!arguments.ok()) {
+        std::fprintf(stderr, "%s\n", usageErrorLine(command->spec, arguments.error).c_str());
+        return Trouble;
+    }
+    if (arguments.help)
+        return finish(commandHelp(command->spec), Same);
+    return command->run(arguments);
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Layouts of a special stage in Tiled 1.8: a layout file (64 × 64 one-byte
 // object codes, 4096 bytes) opens as a map of one tile layer over the tileset
-// of the 256 codes, whose tile number is the code, and saves back to the same
-// 4096 bytes. Installed by "q9layout tiled-extension".
+// of the 256 codes, whose tile number is the code (code 0 too), and saves
+// back to the same 4096 bytes. Installed by "q9layout tiled-extension".
 
 (function () {
     "use strict";
@@ -89,12 +89,13 @@
         layer.width = Side;
         layer.height = Side;
         map.addLayer(layer);
-        // Code 0 is an empty tile: an empty cell, as the eraser leaves it.
+        // Every code is its tile, code 0 too: a copied block, a stamp or a
+        // fill then carries the empty tiles, where Tiled's stamps would leave
+        // out empty cells and keep what lies beneath. Cells past the file's
+        // end are code 0 as well, as the editor reads them.
         const edit = layer.edit();
-        for (let i = 0; i < bytes.length; ++i) {
-            if (bytes[i] !== 0)
-                edit.setTile(i % Side, Math.floor(i / Side), tileset.tile(bytes[i]));
-        }
+        for (let i = 0; i < LayoutSize; ++i)
+            edit.setTile(i % Side, Math.floor(i / Side), tileset.tile(i < bytes.length ? bytes[i] : 0));
         edit.apply();
         return map;
     }
@@ -115,6 +116,7 @@
         for (let y = 0; y < Side; ++y) {
             for (let x = 0; x < Side; ++x) {
                 const cell = layer.cellAt(x, y);
+                // An empty cell (erased) is code 0, as tile 0 is.
                 if (cell.empty)
                     continue;
                 const tile = layer.tileAt(x, y);

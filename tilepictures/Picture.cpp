@@ -259,9 +259,8 @@ namespace {
 // What the name is, is asked before the open, so that no device is opened (an
 // open alone can act on one); the open itself does not wait either, and what
 // it opened is checked again, in case the name was replaced in between.
-bool openPlainFile(QFile &file, const QString &fileName)
+bool openPlainFile(QFile &file, const QByteArray &path)
 {
-    const QByteArray path = QFile::encodeName(fileName);
     struct stat st;
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -298,8 +297,15 @@ private:
 
 void Picture::LoadFromFile(const QString &fileName)
 {
+    LoadFromPath(QFile::encodeName(fileName));
+}
+
+void Picture::LoadFromPath(const QByteArray &path)
+{
+    // For the messages only: a name that is no text shows U+FFFD there.
+    const QString fileName = QFile::decodeName(path);
     QFile file;
-    if (!openPlainFile(file, fileName))
+    if (!openPlainFile(file, path))
         throw Exception(QStringLiteral("Cannot open the picture file \"%1\".").arg(fileName));
 
     const QByteArray format = formatForExtension(fileName);

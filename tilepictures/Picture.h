@@ -20,6 +20,9 @@ public:
     // Pixels that the file leaves out on purpose (run-length data may skip
     // some) are colour 0 of the picture's colour table.
     void LoadFromFile(const QString &fileName);
+    // The same, the file named by the bytes of its path, which need not be
+    // text in any encoding.
+    void LoadFromPath(const QByteArray &path);
 
     bool isEmpty() const { return m_image.isNull(); }
     const QImage &image() const { return m_image; }

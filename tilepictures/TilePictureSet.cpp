@@ -3,6 +3,8 @@
 
 #include "Picture.h"
 
+#include <QFile>
+
 #include <deque>
 
 namespace {
@@ -19,6 +21,11 @@ Picture *newPicture()
 
 void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots])
 {
+    BuildTilePictures(QFile::encodeName(appDir), tilePictures);
+}
+
+void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePictureSlots])
+{
     // Each file is read once, in the catalogue's order, and its picture goes
     // into the slots of all the codes that show it.
     for (int file = 0; file < ObjectCodes::PictureFileCount; ++file) {
@@ -27,7 +34,7 @@ void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictu
         // appDir ends with a separator and a separator goes before every
         // name, so the path holds a doubled separator, which the file system
         // reads as one.
-        picture->LoadFromFile(appDir + u'/' + QLatin1String(name.data(), qsizetype(name.size())));
+        picture->LoadFromPath(appDir + '/' + QByteArray(name.data(), qsizetype(name.size())));
         for (int code = 0; code < TilePictureSlots; ++code) {
             if (ObjectCodes::PictureOfCode[code] == file)
                 tilePictures[code] = picture;

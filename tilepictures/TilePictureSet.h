@@ -3,6 +3,7 @@
 
 #include <ObjectCodes.h>
 
+#include <QByteArray>
 #include <QString>
 
 class Picture;
@@ -16,3 +17,6 @@ constexpr int TilePictureSlots = ObjectCodes::Count;
 // nobody and live until the process ends. Throws Exception at the first file
 // that cannot be loaded; the files after it are not read.
 void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots]);
+// The same, the folder named by its bytes as the file system has them, which
+// need not be text in any encoding.
+void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePictureSlots]);

@@ -12,17 +12,18 @@
 #include "LayoutRaster.h"
 #include "Picture.h"
 #include "PngEncoder.h"
+#include "ProgramFolder.h"
+#include "RenderSpec.h"
+#include "StandardOutput.h"
 #include "TilePictureSet.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -31,17 +32,6 @@
 #include <vector>
 
 namespace {
-
-const char Usage[] =
-    "usage: q9layout render LAYOUT -o OUT.png [--scale N] [--background '#RRGGBB'] "
-    "[--pictures DIR] [--diff OLD]\n"
-    "\n"
-    "Writes a PNG of 1536·N × 1536·N pixels: every tile as the editor shows it, each\n"
-    "pixel N × N (N from 1 to 8, 1 by default). Empty tiles are transparent, or of\n"
-    "the background colour. The pictures are those beside the program, or in DIR.\n"
-    "With --diff, each tile whose code differs from the layout OLD is framed, and\n"
-    "crossed from corner to corner with OLD's picture dimmed below the line.\n"
-    "LAYOUT or OLD '-' is standard input; OUT.png '-' is standard output.\n";
 
 // Messages read as q9layout's own, which hands the command over.
 const char Prefix[] = "q9layout: ";
@@ -63,10 +53,7 @@ struct UsageError
     std::string what;
 };
 
-const std::vector<OptionSpec> OptionSpecs = {
-    {"output", 'o', "output file"},     {"scale", 0, nullptr},     {"background", 0, nullptr},
-    {"pictures", 0, "pictures folder"}, {"diff", 0, "old layout"},
-};
+static_assert(RenderMaxScale == LayoutRaster::MaxScale, "the command's table names the scales");
 
 int parseScale(const std::string &text)
 {
@@ -76,7 +63,7 @@ int parseScale(const std::string &text)
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int scale = digits ? std::stoi(text) : 0;
     if (scale < 1 || scale > LayoutRaster::MaxScale)
-        throw UsageError{"the scale must be a whole number from 1 to " +
+        throw UsageError{"render: the scale must be a whole number from 1 to " +
                          std::to_string(LayoutRaster::MaxScale) + ", not \"" + oneLine(text) +
                          "\""};
     return scale;
@@ -88,15 +75,17 @@ QRgb parseColour(const std::string &text)
     for (std::size_t i = 1; ok && i < 7; ++i)
         ok = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
     if (!ok)
-        throw UsageError{"the background must be a colour '#RRGGBB', not \"" + oneLine(text) +
-                         "\""};
+        throw UsageError{"render: the background must be a colour '#RRGGBB', not \"" +
+                         oneLine(text) + "\""};
     return 0xFF000000u | static_cast<QRgb>(std::stoul(text.substr(1), nullptr, 16));
 }
 
+// Read by the render row of q9layout's command table, as q9layout reads its
+// other commands; only the values are checked here.
 Options parse(int argc, char **argv)
 {
     const ParsedCommandLine parsed =
-        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), OptionSpecs);
+        parseInvocation(renderSpec(), std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok())
         throw UsageError{parsed.error};
     Options options;
@@ -104,13 +93,7 @@ Options parse(int argc, char **argv)
         options.help = true;
         return options;
     }
-    if (parsed.operands.size() > 1)
-        throw UsageError{"one layout only, not also '" + oneLine(parsed.operands[1]) + "'"};
-    if (parsed.operands.empty())
-        throw UsageError{"no layout file given"};
     options.layout = parsed.operands[0];
-    if (!parsed.value("output"))
-        throw UsageError{"no output file given (-o OUT.png)"};
     options.output = *parsed.value("output");
     if (const std::string *scale = parsed.value("scale"))
         options.scale = parseScale(*scale);
@@ -120,21 +103,12 @@ Options parse(int argc, char **argv)
         options.pictures = *pictures;
     if (const std::string *old = parsed.value("diff"))
         options.old = *old;
-    if (options.layout == "-" && options.old == "-")
-        throw UsageError{"only one input may be '-', standard input"};
     return options;
 }
 
 void say(const std::string &message)
 {
     std::fprintf(stderr, "%s%s\n", Prefix, message.c_str());
-}
-
-// The folder of the program's real file, links resolved, as the editor finds
-// its pictures.
-QString programFolder()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
 }
 
 // Reads a layout as q9layout's other commands do, with their messages.
@@ -159,10 +133,12 @@ int render(const Options &options)
     // Every picture is loaded before the output is touched, as the editor
     // loads them all: a missing one fails even when no tile shows it.
     Picture *pictures[TilePictureSlots] = {};
-    const QString folder =
-        options.pictures ? QString::fromStdString(*options.pictures) : programFolder();
+    // The folder's bytes as given, or as the system names the program's own,
+    // the editor's pictures beside it.
+    const QByteArray folder =
+        QByteArray::fromStdString(options.pictures ? *options.pictures : programFolder());
     try {
-        BuildTilePictures(folder.endsWith(u'/') ? folder : folder + u'/', pictures);
+        BuildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
     } catch (const Exception &error) {
         say(oneLine(error.Message().toStdString()));
         return 2;
@@ -219,20 +195,18 @@ int render(const Options &options)
 
 int main(int argc, char **argv)
 {
+    // A reader of the PNG or the help that goes away is told by write's
+    // error, not by a signal that would end the program without a word.
+    guardStandardStreams();
     Options options;
     try {
         options = parse(argc, argv);
     } catch (const UsageError &error) {
-        std::fprintf(stderr, "%srender: %s; see 'q9layout render --help'\n", Prefix,
-                     error.what.c_str());
+        const std::string line = usageErrorLine(renderSpec(), error.what);
+        std::fprintf(stderr, "%s\n", line.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(Usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
-    // A reader of the PNG that goes away is told by write's error, not by a
-    // signal that would end the program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (options.help)
+        return printThen(commandHelp(renderSpec()), 0);
     return render(options);
 }

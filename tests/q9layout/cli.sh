@@ -10,17 +10,39 @@ cd "$WORK" || exit 1
 q=$Q9LAYOUT
 
 step "help, version and wrong usage"
-for args in "--help" "-h" "text --help" "build -h" "diff --help x"; do
-    # shellcheck disable=SC2086 # the arguments are words
+# Every command of the table, its usage line in the overview and its own help.
+mapfile -t commands < <("$q" --list-commands)
+for args in "--help" "-h"; do
     run "$q" $args
-    expect "q9layout $args" 0 0 &&
-        if head -1 "$OUT" | grep -q '^usage: q9layout COMMAND' &&
-            grep -qF -- "--scale N] [--background '#RRGGBB'] [--pictures DIR]" "$OUT"; then
-            ok "q9layout $args prints the usage, render's options included"
-        else
-            fail_check "q9layout $args does not print the usage"; show_run
-        fi
+    expect "q9layout $args" 0 0 || continue
+    missing=()
+    for command in "${commands[@]}"; do
+        grep -q "^  $command\( \|\$\)" "$OUT" || missing+=("$command")
+    done
+    if head -1 "$OUT" | grep -q '^usage: q9layout COMMAND' && [ ${#commands[@]} -ge 7 ] &&
+        [ ${#missing[@]} = 0 ]; then
+        ok "q9layout $args prints the usage of all ${#commands[@]} commands"
+    else
+        fail_check "q9layout $args: no usage line for: ${missing[*]}"; show_run
+    fi
 done
+for command in "${commands[@]}"; do
+    for args in "$command --help" "$command -h x"; do
+        # shellcheck disable=SC2086 # the arguments are words
+        run "$q" $args
+        if expect "q9layout $args" 0 0 && head -1 "$OUT" | grep -q "^usage: q9layout $command\( \|\$\)" &&
+            grep -q '^  -h, --help ' "$OUT"; then
+            ok "  its own usage, description and options"
+        else
+            fail_check "  not the usage of $command"; show_run
+        fi
+    done
+done
+if LC_ALL=C grep -q $'[\x80-\xff]' <(for c in "${commands[@]}"; do "$q" "$c" --help; done; "$q" --help); then
+    fail_check "a help holds bytes beyond ASCII"
+else
+    ok "every help is ASCII"
+fi
 run "$q" --version
 expect "--version" 0 0
 if grep -qxE 'q9layout [0-9]+\.[0-9]+\.[0-9]+' "$OUT" && [ "$(wc -l <"$OUT")" = 1 ]; then
@@ -35,7 +57,10 @@ while IFS='|' read -r args names; do
     # shellcheck disable=SC2086
     run "$q" $args
     if expect "q9layout $args" 2 1 stdout-empty; then
-        if grep -qE "^q9layout: .*${names}.*; see 'q9layout --help'\$" "$ERR"; then
+        # A command's own mistakes point to its own help.
+        command=${args%% *}
+        grep -qx -- "$command" < <("$q" --list-commands) || command=
+        if grep -qE "^q9layout: .*${names}.*; see 'q9layout ${command:+$command }--help'\$" "$ERR"; then
             ok "  hint: $(cat "$ERR")"
         else
             fail_check "  the hint does not name '$names': $(cat "$ERR")"
@@ -45,18 +70,22 @@ done <<'CASES'
 |no command
 frobnicate zero.bin|unknown command 'frobnicate'
 --bogus|unknown option '--bogus'
-text|text takes one LAYOUT, got 0
-text zero.bin zero.bin|text takes one LAYOUT, got 2
-text -x zero.bin|unknown option '-x'
+-|'-' is no command; a command comes first, as in 'q9layout text -'
+text|text: takes one LAYOUT, got 0
+text zero.bin zero.bin|text: takes one LAYOUT, got 2
+text -x zero.bin|text: unknown option '-x'
 text -o out zero.bin|unknown option '-o'
-build zero.txt|no -o LAYOUT
+build zero.txt|build: no -o LAYOUT given
 build zero.txt -o|'-o' needs a file name
 build -o a.bin -o b.bin zero.txt|'-o' given twice
-build -o a.bin|build takes one TEXT, got 0
-diff zero.bin|diff takes two layouts
-diff zero.bin zero.bin zero.bin|diff takes two layouts
-stats|stats takes one LAYOUT
+build -o a.bin|build: takes one TEXT, got 0
+diff zero.bin|diff: takes A and B, got 1
+diff zero.bin zero.bin zero.bin|diff: takes A and B, got 3
+stats|stats: takes one LAYOUT
 stats --verbose zero.bin|unknown option '--verbose'
+merge a.bin b.bin|merge: takes BASE, OURS and THEIRS, got 2
+merge a.bin b.bin c.bin d.bin|merge: takes BASE, OURS and THEIRS, got 4
+merge - - zero.bin|merge: only one input may be '-'
 CASES
 
 step "text: 64 rows, files of every length"
@@ -593,6 +622,70 @@ else
 fi
 run "$q" text $'\xff\xfe.bin'
 expect "text of the same name" 0 0 && cmp -s "$OUT" exact.txt && ok "  the same text"
+# The pictures' folder and the programs' own, named by bytes that are not
+# UTF-8: the pictures load from there as from any other folder.
+bin=$(dirname "$q")
+odd=$'pic\xffdir'
+mkdir "$odd" && cp "$bin"/*.bmp "$odd"/
+run "$q" render exact.bin --pictures "$odd" -o odd.png
+if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s odd.png exact.png; then
+    ok "render --pictures from a folder whose name is not UTF-8"
+else
+    fail_check "render --pictures $(printf %q "$odd"): status $STATUS, $(cat "$ERR")"
+fi
+programs=$'app\xfe'
+mkdir "$programs" && cp "$bin"/*.bmp "$q" "$bin/q9layout-render" "$programs"/ && cp -r "$bin/tiled" "$programs"/
+run "$programs/q9layout" render exact.bin -o odd-app.png
+if [ "$STATUS" = 0 ] && [ ! -s "$ERR" ] && cmp -s odd-app.png exact.png; then
+    ok "render by a copy of the programs in a folder whose name is not UTF-8"
+else
+    fail_check "render from $(printf %q "$programs"): status $STATUS, $(cat "$ERR")"
+fi
+run "$programs/q9layout" tiled-extension odd-extensions
+expect "tiled-extension by that copy" 0 0 && cmp -s "$bin/tiled/q9layout.js" odd-extensions/q9layout/q9layout.js &&
+    ok "  its extension installed"
+
+step "q9layout-text is q9layout text"
+# The build's link, and a link of that name elsewhere: the name decides.
+ln -s "$q" q9layout-text
+for program in "$bin/q9layout-text" ./q9layout-text; do
+    run "$program" exact.bin
+    expect "$program exact.bin" 0 0 && cmp -s "$OUT" exact.txt && ok "  the text of exact.bin"
+    run "$program" --help
+    expect "$program --help" 0 0 && head -1 "$OUT" | grep -qx 'usage: q9layout text LAYOUT' &&
+        ok "  text's usage"
+    run "$program" exact.bin exact.bin
+    expect "$program with two layouts" 2 1 stdout-empty && grep -q "^q9layout: text: takes one LAYOUT, got 2" "$ERR" &&
+        ok "  $(cat "$ERR")"
+done
+
+step "small messages"
+# arguments, in $'...' words|the one line on stderr
+while IFS='|' read -r words says; do
+    eval "set -- $words"
+    run "$q" "$@"
+    if expect "q9layout $words" 2 1 stdout-empty && [ "$(cat "$ERR")" = "$says" ]; then
+        ok "  $says"
+    else
+        fail_check "  said '$(cat "$ERR")', expected '$says'"
+    fi
+done <<'CASES'
+text ''|q9layout: text: the LAYOUT name is empty; see 'q9layout text --help'
+diff exact.bin ''|q9layout: diff: the B name is empty; see 'q9layout diff --help'
+build ''  -o x.bin|q9layout: build: the TEXT name is empty; see 'q9layout build --help'
+render '' -o x.png|q9layout: render: the LAYOUT name is empty; see 'q9layout render --help'
+-|q9layout: '-' is no command; a command comes first, as in 'q9layout text -'; see 'q9layout --help'
+''|q9layout: the command is empty; see 'q9layout --help'
+CASES
+cp exact.txt self.txt
+STATUS=0
+"$q" build self.txt -o - >>self.txt 2>"$ERR" || STATUS=$?
+if [ "$STATUS" = 2 ] && grep -qx 'q9layout: build: standard output is the input TEXT; writing the layout there would replace it, so nothing is written' "$ERR" &&
+    cmp -s self.txt exact.txt; then
+    ok "build s.txt -o - >>s.txt: $(cat "$ERR")"
+else
+    fail_check "build s.txt -o - >>s.txt: status $STATUS, $(cat "$ERR")"
+fi
 
 step "closed pipes end quietly, full disks do not"
 # A non-blocking pipe whose reader is slow: every byte is waited for, not an

@@ -7,22 +7,16 @@ set -uo pipefail
 source "$(dirname "$0")/../support/cli.sh"
 q9_init "$@"
 
-# git's own settings only: no user's or system's configuration.
-export HOME=$WORK/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-export GIT_AUTHOR_NAME=q9test GIT_AUTHOR_EMAIL=q9test@localhost
-export GIT_COMMITTER_NAME=q9test GIT_COMMITTER_EMAIL=q9test@localhost
-export GIT_PAGER=cat PAGER=cat LC_ALL=C
-mkdir -p "$HOME"
-# textconv runs "q9layout text" from the PATH, as docs/q9layout.md sets it up.
-mkdir "$WORK/bin" && ln -s "$Q9LAYOUT" "$WORK/bin/q9layout"
-export PATH=$WORK/bin:$PATH
+# textconv runs q9layout-text from the PATH, as docs/q9layout.md sets it up:
+# the build's link beside the program.
+q9_git
 repo=$WORK/repo
 git init -q "$repo" && cd "$repo" || exit 1
 git config user.name q9test && git config user.email q9test@localhost
 
 step "set up as in docs/q9layout.md"
 echo '*.bin diff=q9layout' >.gitattributes
-git config diff.q9layout.textconv "q9layout text"
+git config diff.q9layout.textconv q9layout-text
 head -c 4096 /dev/urandom >stage.bin
 git add .gitattributes stage.bin && git commit -qm "a layout" && ok "committed stage.bin"
 
@@ -58,6 +52,24 @@ changed_rows() {
 
 step "git diff, git log -p, git show"
 git diff -- stage.bin | changed_rows "git diff"
+# One word: git starts q9layout-text itself, no shell between.
+if command -v strace >/dev/null; then
+    # (LeakSanitizer cannot run under ptrace, in the sanitizer build.)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -qq -e trace=execve -e signal=none -o "$WORK/exec.trace" git diff -- stage.bin >/dev/null
+    shells=$(grep -c 'execve("/bin/sh"' "$WORK/exec.trace")
+    started=$(grep -c 'execve("[^"]*/q9layout-text"' "$WORK/exec.trace")
+    if [ "$shells" = 0 ] && [ "$started" = 2 ]; then
+        ok "git diff started q9layout-text twice and no shell"
+    else
+        fail_check "git diff started $started q9layout-text and $shells shells"
+    fi
+else
+    fail_check "no strace to see what git starts (scripts/install-deps.sh --tests)"
+fi
+git config diff.q9layout.textconv "q9layout text"
+git diff -- stage.bin | changed_rows "git diff with the textconv of two words"
+git config diff.q9layout.textconv q9layout-text
 git commit -qam "tile 100 changed" && ok "committed the change"
 git log -p -1 -- stage.bin | changed_rows "git log -p"
 git show HEAD -- stage.bin | changed_rows "git show"

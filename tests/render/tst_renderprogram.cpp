@@ -133,11 +133,11 @@ void TestRenderProgram::wrongCommandLine_data()
     QTest::addColumn<QString>("what"); // in the hint
 
     const QString L = QStringLiteral("LAYOUT"), O = QStringLiteral("OUT");
-    QTest::newRow("nothing") << QStringList{} << "no layout file given";
-    QTest::newRow("no output") << QStringList{L} << "no output file given";
+    QTest::newRow("nothing") << QStringList{} << "takes one LAYOUT, got 0";
+    QTest::newRow("no output") << QStringList{L} << "no -o OUT.png given";
     QTest::newRow("-o without value") << QStringList{L, "-o"} << "'-o' needs a file name";
     QTest::newRow("empty output") << QStringList{L, "-o", ""} << "output file name is empty";
-    QTest::newRow("two layouts") << QStringList{L, L, "-o", O} << "one layout only";
+    QTest::newRow("two layouts") << QStringList{L, L, "-o", O} << "takes one LAYOUT, got 2";
     QTest::newRow("unknown option")
         << QStringList{L, "-o", O, "--size", "3"} << "unknown option '--size'";
     QTest::newRow("scale without value")

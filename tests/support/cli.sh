@@ -77,3 +77,17 @@ layout_with() {
         shift 2
     done
 }
+
+# q9_git: git with its own settings only (no user's or system's
+# configuration, an author, no pager or editor), and q9layout and
+# q9layout-text on the PATH from the build, as docs/q9layout.md sets git up.
+q9_git() {
+    export HOME=$WORK/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+    export GIT_AUTHOR_NAME=q9test GIT_AUTHOR_EMAIL=q9test@localhost
+    export GIT_COMMITTER_NAME=q9test GIT_COMMITTER_EMAIL=q9test@localhost
+    export GIT_PAGER=cat PAGER=cat LC_ALL=C GIT_EDITOR=true
+    mkdir -p "$HOME" "$WORK/bin"
+    ln -s "$Q9LAYOUT" "$WORK/bin/q9layout"
+    ln -s "$(dirname "$Q9LAYOUT")/q9layout-text" "$WORK/bin/q9layout-text"
+    export PATH=$WORK/bin:$PATH
+}

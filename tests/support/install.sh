@@ -94,6 +94,10 @@ expected_files() {
             echo "$datadir/man/man1/$program.1.gz"
         done
         echo "$appdir/q9layout-render"
+        # q9layout-text, a link beside q9layout and on the PATH: git's textconv.
+        echo "$bindir/q9layout-text"
+        echo "$appdir/q9layout-text"
+        echo "$datadir/man/man1/q9layout-text.1.gz"
         echo "$datadir/bash-completion/completions/q9layout"
         echo "$datadir/zsh/vendor-completions/_q9layout"
         for file in q9layout.js q9layout-codes.tsx q9layout-codes.png; do echo "$appdir/tiled/$file"; done
@@ -387,6 +391,11 @@ check_q9layout() {
         ok "q9layout text | q9layout build - gives the layout back"
     else
         fail_check "q9layout text | q9layout build - did not give the layout back"
+    fi
+    if cmp -s <("$link-text" "$layout" 2>&1) <("$link" text "$layout" 2>&1); then
+        ok "$link-text is q9layout text"
+    else
+        fail_check "$link-text does not print the text of a layout"
     fi
     printf '\x25' | dd of="$layout.built" bs=1 seek=100 conv=notrunc status=none
     local status=0

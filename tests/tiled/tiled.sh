@@ -203,13 +203,32 @@ if [ "$STATUS" != 0 ] && grep -q "Unable to open file 'missing.bin'" "$ERR" && [
 else
     fail_check "a missing layout: not refused"; show_run
 fi
-# The map Tiled made: one 64 x 64 layer, code 0 an empty cell.
+# The map Tiled made: one 64 x 64 layer, code 0 tile 0 of the tileset, so
+# that no cell is empty and a stamp of it carries its empty tiles.
 if grep -q 'width="64" height="64" tilewidth="24" tileheight="24" infinite="0"' every.tmx &&
     [ "$(grep -c '<layer ' every.tmx)" = 1 ]; then
     ok "every.tmx: a fixed map of 64 x 64 tiles of 24 x 24, one layer"
 else
     fail_check "every.tmx: $(grep '<map' every.tmx)"
 fi
+for layout in every random; do
+    empties=$(tmx empty "$layout.tmx")
+    [ "$empties" = 0 ] && ok "$layout.tmx: every cell a tile, code 0 tile 0 ($(tr -cd '\0' <"$layout.bin" | wc -c) of them)" ||
+        fail_check "$layout.tmx: $empties empty cells"
+done
+# A layout of zeros, and one short file: there and back, no cell empty.
+head -c 4096 /dev/zero >zeros.bin
+head -c 100 random.bin >cut.bin
+for layout in zeros cut; do
+    tiled_run --export-map "$layout.bin" "$layout.tmx"
+    tiled_run --export-map q9layout "$layout.tmx" "$layout.back.bin"
+    if [ "$(tmx empty "$layout.tmx")" = 0 ] &&
+        cmp -s "$layout.back.bin" <(head -c 4096 "$layout.bin"; head -c $((4096 - $(stat -c %s "$layout.bin"))) /dev/zero); then
+        ok "$layout.bin -> .tmx -> .bin: the layout as the editor reads it, no cell empty"
+    else
+        fail_check "$layout.bin: $(tmx empty "$layout.tmx") empty cells, or the way back differs"
+    fi
+done
 
 step "Tiled draws each code as the editor does"
 run tmxrasterizer every.tmx tiled.png

@@ -8,6 +8,8 @@
                                    tileset CODES (and another tileset OTHER)
   tmx.py types JSON                "ID<TAB>TYPE" of each tile of a tileset that
                                    Tiled exported as JSON
+  tmx.py empty TMX                 how many cells of the map's one layer are
+                                   empty (no tile)
 """
 
 import base64
@@ -106,6 +108,13 @@ def make(dst, case, codes_tsx, other_tsx):
                   % (width, height, 1 if infinite else 0, "\n".join(tilesets), body))
 
 
+def empty(path):
+    root = ET.parse(path).getroot()
+    layer = root.find("layer")
+    gids = layer_gids(layer.find("data"), int(root.get("width")) * int(root.get("height")))
+    print(sum(1 for g in gids if g == 0))
+
+
 def types(path):
     with open(path, encoding="utf-8") as exported:
         for tile in json.load(exported).get("tiles", []):
@@ -120,5 +129,7 @@ if __name__ == "__main__":
         make(*sys.argv[2:6])
     elif command == "types":
         types(sys.argv[2])
+    elif command == "empty":
+        empty(sys.argv[2])
     else:
         sys.exit(__doc__)

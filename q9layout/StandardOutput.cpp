@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "StandardOutput.h"
+
+#include "CommandFiles.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+void guardStandardStreams()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // open gives the lowest free number, which is fd: those below are open.
+        const int opened = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+}
+
+int printThen(const std::string &text, int status)
+{
+    const int error = writeAll(STDOUT_FILENO, text);
+    if (error == 0 || error == EPIPE)
+        return status;
+    std::fprintf(stderr, "q9layout: standard output: %s\n", std::strerror(error));
+    return 2;
+}
