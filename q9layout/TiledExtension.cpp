@@ -2,6 +2,7 @@
 #include "TiledExtension.h"
 
 #include "CommandLine.h"
+#include "ProgramFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -36,18 +39,6 @@ int trouble(const std::string &what)
 std::string reason(const std::string &path, int error)
 {
     return oneLine(path) + ": " + std::strerror(error);
-}
-
-// The folder of this program's real file, where the package puts tiled/.
-bool programFolder(std::string &folder)
-{
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return false;
-    folder.assign(self, static_cast<std::size_t>(length));
-    folder.erase(folder.rfind('/'));
-    return true;
 }
 
 // The extensions folder that Tiled 1.8 reads: its configuration folder, as
@@ -160,10 +151,11 @@ int tiledExtensionCommand(char **first, char **last)
     if (!operands.empty() && operands[0].empty())
         return trouble("the folder name is empty; see 'q9layout tiled-extension --help'");
 
-    std::string source;
-    if (!programFolder(source))
+    const std::string folder = ProgramFiles::programFolder();
+    if (folder.empty())
         return trouble(std::string("cannot find this program's folder: ") + std::strerror(errno));
-    source += "/tiled";
+    const std::string source = ProgramFiles::tiledFolder(
+        folder, std::vector<std::string_view>(std::begin(Files), std::end(Files)));
     std::string target;
     if (!operands.empty())
         target = operands[0];

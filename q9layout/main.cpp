@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // q9layout: layouts on the command line and in version control. Plain C++
 // and POSIX, so that text, build, diff and stats start at once and need no
-// display; render runs a program of its own beside this one.
+// display; render runs a program of its own, q9layout-render.
 
 #include "CommandFiles.h"
 #include "CommandLine.h"
@@ -9,6 +9,7 @@
 #include "LayoutComparison.h"
 #include "LayoutFile.h"
 #include "LayoutText.h"
+#include "ProgramFiles.h"
 #include "TiledExtension.h"
 
 #include <algorithm>
@@ -233,19 +234,17 @@ int statsCommand(const Arguments &arguments)
     return finish(statsText(bytes), Same);
 }
 
-// Runs q9layout-render from the folder of this program's real file with the
-// arguments after "render" as they are; it does the rest.
+// Runs q9layout-render, from the folder of this program's real file or from
+// where an install puts it, with the arguments after "render" as they are;
+// it does the rest.
 int renderCommand(char **first, char **last)
 {
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    const std::string folder = ProgramFiles::programFolder();
+    if (folder.empty()) {
         complain(std::string("render: cannot find this program's folder: ") + std::strerror(errno));
         return Trouble;
     }
-    std::string helper(self, static_cast<std::size_t>(length));
-    helper.erase(helper.rfind('/') + 1);
-    helper += "q9layout-render";
+    std::string helper = ProgramFiles::renderProgram(folder);
 
     std::vector<char *> arguments{helper.data()};
     arguments.insert(arguments.end(), first, last);

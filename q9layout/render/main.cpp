@@ -13,6 +13,7 @@
 #include "OutputFile.h"
 #include "Picture.h"
 #include "PngEncoder.h"
+#include "ProgramFiles.h"
 #include "TilePictureSet.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ const char Usage[] =
     "\n"
     "Writes a PNG of 1536·N × 1536·N pixels: every tile as the editor shows it, each\n"
     "pixel N × N (N from 1 to 8, 1 by default). Empty tiles are transparent, or of\n"
-    "the background colour. The pictures are those beside the program, or in DIR.\n"
+    "the background colour. The pictures are the editor's, or those in DIR.\n"
     "With --diff, each tile whose code differs from the layout OLD is framed, and\n"
     "crossed from corner to corner with OLD's picture dimmed below the line.\n"
     "LAYOUT or OLD '-' is standard input; OUT.png '-' is standard output.\n";
@@ -130,10 +131,12 @@ void say(const std::string &message)
 }
 
 // The folder of the program's real file, links resolved, as the editor finds
-// its pictures.
-QString programFolder()
+// its pictures; where it holds none of them, the one its install puts them in.
+QString programPictureFolder()
 {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    return QFile::decodeName(ProgramFiles::pictureFolder(ProgramFiles::programFolder(),
+                                                         ProgramFiles::Installed::WithHelpers)
+                                 .c_str());
 }
 
 // Reads a layout as q9layout's other commands do, with their messages.
@@ -159,7 +162,7 @@ int render(const Options &options)
     // loads them all: a missing one fails even when no tile shows it.
     Picture *pictures[TilePictureSlots] = {};
     const QString folder =
-        options.pictures ? QString::fromStdString(*options.pictures) : programFolder();
+        options.pictures ? QString::fromStdString(*options.pictures) : programPictureFolder();
     try {
         BuildTilePictures(folder.endsWith(u'/') ? folder : folder + u'/', pictures);
     } catch (const Exception &error) {

@@ -32,13 +32,15 @@ require_relative() {
     done
 }
 
-# install_test_init NAME BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR: sets
-# build, source, appdir, bindir and datadir from the test's arguments, and
-# WORK (and work) to a scratch folder that is removed on the way out.
+# install_test_init NAME BUILD-DIR SOURCE-DIR BINDIR HELPERDIR APPDATADIR
+# DATADIR: sets build, source, bindir, helperdir (q9layout-render's folder),
+# appdata (the pictures' and Tiled's folder) and datadir from the test's
+# arguments, and WORK (and work) to a scratch folder that is removed on the
+# way out.
 # shellcheck disable=SC2034 # the variables are for the script that sources this
 install_test_init() {
-    build=$2 source=$3 appdir=$4 bindir=$5 datadir=$6
-    require_relative "$appdir" "$bindir" "$datadir"
+    build=$2 source=$3 bindir=$4 helperdir=$5 appdata=$6 datadir=$7
+    require_relative "$bindir" "$helperdir" "$appdata" "$datadir"
     WORK=$(mktemp -d "/tmp/$1.XXXXXX")
     work=$WORK
     trap cleanup EXIT
@@ -55,14 +57,14 @@ run_logged() {
     return 1
 }
 
-# The names the program loads from its folder; users replace these files.
+# The names the program loads from its folder, or from the data folder of
+# its install; users replace these files.
 PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rblock.bmp
           roundblock.bmp glass.bmp glass2.bmp glass3.bmp glass4.bmp ring.bmp
           emerald1.bmp emerald2.bmp emerald3.bmp emerald4.bmp emerald5.bmp emerald6.bmp
           ghostblock.bmp)
 
-# The programs installed beside the pictures, each with a link on the PATH and
-# a manual page.
+# The programs on the PATH, each with a manual page.
 PROGRAMS=(q9editor q9layout)
 
 # The sizes of the icon in hicolor, besides the scalable one; 32 is the
@@ -78,26 +80,31 @@ icon_source() {
     if [ "$1" = 32 ]; then echo q9editor.png; else echo "q9editor-$1.png"; fi
 }
 
-# expected_files APPDIR BINDIR DATADIR [package]: every file and link of an
-# installed tree relative to its prefix, sorted; nothing else may be
-# installed. The package also carries lintian's overrides.
+# expected_files BINDIR HELPERDIR APPDATADIR DATADIR [package]: every file of
+# an installed tree relative to its prefix, sorted; nothing else may be
+# installed. The package has the Debian changelog beside the upstream one,
+# both compressed, and lintian's overrides.
 expected_files() {
-    local appdir=$1 bindir=$2 datadir=$3 picture size
+    local bindir=$1 helperdir=$2 appdata=$3 datadir=$4 picture size
     {
-        [ "${4:-}" = package ] && echo "$datadir/lintian/overrides/q9editor"
+        if [ "${5:-}" = package ]; then
+            echo "$datadir/lintian/overrides/q9editor"
+            echo "$datadir/doc/q9editor/changelog.gz"
+            echo "$datadir/doc/q9editor/changelog.Debian.gz"
+        else
+            echo "$datadir/doc/q9editor/CHANGELOG.md"
+        fi
         echo "$datadir/doc/q9editor/copyright"
-        echo "$datadir/doc/q9editor/changelog.gz"
         echo "$datadir/metainfo/$APPSTREAM_ID.metainfo.xml"
         for program in "${PROGRAMS[@]}"; do
             echo "$bindir/$program"
-            echo "$appdir/$program"
             echo "$datadir/man/man1/$program.1.gz"
         done
-        echo "$appdir/q9layout-render"
+        echo "$helperdir/q9layout-render"
         echo "$datadir/bash-completion/completions/q9layout"
         echo "$datadir/zsh/vendor-completions/_q9layout"
-        for file in q9layout.js q9layout-codes.tsx q9layout-codes.png; do echo "$appdir/tiled/$file"; done
-        for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
+        for file in q9layout.js q9layout-codes.tsx q9layout-codes.png; do echo "$appdata/tiled/$file"; done
+        for picture in "${PICTURES[@]}"; do echo "$appdata/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         for size in "${ICON_SIZES[@]}"; do
             echo "$datadir/icons/hicolor/${size}x$size/apps/q9editor.png"
@@ -106,11 +113,12 @@ expected_files() {
     } | LC_ALL=C sort
 }
 
-# expect_files WHERE LISTING APPDIR BINDIR DATADIR [package]: LISTING, sorted
-# and one a line, names exactly the files that expected_files does.
+# expect_files WHERE LISTING BINDIR HELPERDIR APPDATADIR DATADIR [package]:
+# LISTING, sorted and one a line, names exactly the files that expected_files
+# does.
 expect_files() {
     local where=$1 seen=$2 expected
-    expected=$(expected_files "$3" "$4" "$5" "${6:-}")
+    expected=$(expected_files "$3" "$4" "$5" "$6" "${7:-}")
     if [ "$seen" = "$expected" ]; then
         ok "exactly the $(echo "$expected" | wc -l) expected files $where"
     else
@@ -119,53 +127,78 @@ expect_files() {
     fi
 }
 
-# check_tree ROOT APPDIR BINDIR DATADIR SOURCE [package]: the files under an
-# installed prefix (or an unpacked package) against what the program needs.
-check_tree() {
-    local root=$1 appdir=$2 bindir=$3 datadir=$4 source=$5
-
-    local seen
-    seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-    expect_files "under $root" "$seen" "$appdir" "$bindir" "$datadir" "${6:-}"
-
-    local name
-    for name in "${PROGRAMS[@]}"; do
-        check_program "$root" "$appdir" "$bindir" "$datadir" "$name"
-    done
-
-    local picture bad=0
-    for picture in "${PICTURES[@]}"; do
-        if ! cmp -s "$root/$appdir/$picture" "$source/pictures/$picture"; then
-            fail_check "$appdir/$picture missing or not the same as pictures/$picture"
-            bad=1
-        fi
-    done
-    [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures beside the program, the same as in pictures/"
-
-    # The renderer finds the installed pictures beside itself, with no display.
-    local render=$root/$appdir/q9layout-render scratch
+# check_render RENDER: q9layout-render, where it is installed, draws a layout
+# with the installed pictures, with no display.
+check_render() {
+    local render=$1 scratch
     scratch=$(mktemp -d)
     head -c 4096 /dev/urandom >"$scratch/layout.bin"
     if (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
             "$render" layout.bin -o out.png --scale 2 2>"$scratch/err") &&
         file -b "$scratch/out.png" | grep -q 'PNG image data, 3072 x 3072'; then
-        ok "$appdir/q9layout-render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
+        ok "$render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
     else
-        fail_check "$appdir/q9layout-render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
+        fail_check "$render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
     fi
     rm -rf "$scratch"
+}
 
-    # q9layout finds Tiled's extension beside itself and hands it out whole.
+# check_tiled_extension Q9LAYOUT SOURCE: the installed q9layout finds Tiled's
+# extension where the install put it and hands it out whole.
+check_tiled_extension() {
+    local q9layout=$1 source=$2 scratch
     scratch=$(mktemp -d)
-    if "$root/$appdir/q9layout" tiled-extension "$scratch" >/dev/null 2>"$scratch/err" &&
+    if "$q9layout" tiled-extension "$scratch" >/dev/null 2>"$scratch/err" &&
         cmp -s "$scratch/q9layout/q9layout.js" "$source/tiled/q9layout.js" &&
         file -b "$scratch/q9layout/q9layout-codes.png" | grep -q 'PNG image data, 384 x 384' &&
         grep -q 'name="q9layout codes"' "$scratch/q9layout/q9layout-codes.tsx"; then
-        ok "q9layout tiled-extension puts the installed extension and its tileset in a folder"
+        ok "$q9layout tiled-extension puts the installed extension and its tileset in a folder"
     else
-        fail_check "q9layout tiled-extension from $appdir: $(cat "$scratch/err" 2>/dev/null)"
+        fail_check "$q9layout tiled-extension: $(cat "$scratch/err" 2>/dev/null)"
     fi
     rm -rf "$scratch"
+}
+
+# check_modes ROOT: every folder under ROOT is 0755 and every file 0644 or,
+# for the programs, 0755, whatever the umask of the one who installed.
+check_modes() {
+    local root=$1 odd
+    odd=$(cd "$root" && find . \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 ! -perm 0755 \) \
+        -printf '%m %p\n')
+    if [ -z "$odd" ]; then
+        ok "every folder under $root 0755, every file 0644 or 0755"
+    else
+        fail_check "modes under $root that depend on the umask:"
+        sed 's/^/    /' <<<"$odd"
+    fi
+}
+
+# check_tree ROOT BINDIR HELPERDIR APPDATADIR DATADIR SOURCE [package]: the
+# files under an installed prefix (or an unpacked package) against what the
+# program needs.
+check_tree() {
+    local root=$1 bindir=$2 helperdir=$3 appdata=$4 datadir=$5 source=$6
+
+    local seen
+    seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+    expect_files "under $root" "$seen" "$bindir" "$helperdir" "$appdata" "$datadir" "${7:-}"
+
+    local name
+    for name in "${PROGRAMS[@]}"; do
+        check_program "$root" "$bindir" "$datadir" "$name"
+    done
+
+    local picture bad=0
+    for picture in "${PICTURES[@]}"; do
+        if ! cmp -s "$root/$appdata/$picture" "$source/pictures/$picture"; then
+            fail_check "$appdata/$picture missing or not the same as pictures/$picture"
+            bad=1
+        fi
+    done
+    [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures in $appdata, the same as in pictures/"
+
+    check_render "$root/$helperdir/q9layout-render"
+    check_tiled_extension "$root/$bindir/q9layout" "$source"
 
     local desktop=$root/$datadir/applications/q9editor.desktop output
     if output=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$output" ]; then
@@ -191,7 +224,7 @@ check_tree() {
         fi
     done
 
-    check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source"
+    check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source" "${7:-}"
     check_metainfo "$root/$datadir/metainfo/$APPSTREAM_ID.metainfo.xml" "$source"
 
     local size icon bad_icons=0
@@ -217,42 +250,58 @@ changelog_versions() {
     sed -n 's/^## \([0-9][0-9.]*\) ([0-9-]*)$/\1/p' "$1"
 }
 
-# check_documents DOCDIR SHOWN SOURCE: the copyright file in Debian's
-# machine-readable form names the licence of LICENSE with its very text, and
-# the changelog, compressed as Debian keeps it, parses with every version of
-# CHANGELOG.md in its order.
+# check_documents DOCDIR SHOWN SOURCE [package]: the copyright file is
+# debian/copyright, in Debian's machine-readable form, naming the licence of
+# LICENSE with its very text; the changelog is CHANGELOG.md, compressed as
+# Debian keeps it in the package, and there the Debian changelog parses with
+# the package's versions.
 check_documents() {
     local doc=$1 shown=$2 source=$3 copyright=$1/copyright
     local licence_text paragraph
-    # LICENSE less its title and notice: the text of the paragraph License: MIT.
+    # LICENSE less its title and notice: the text of the paragraph License: Expat.
     licence_text=$(sed '1,/^Copyright/d' "$source/LICENSE" | sed '/./,$!d')
     # The lines after the paragraph's first, each indented, empty ones " .".
-    paragraph=$(awk 'found { print } /^License: MIT$/ && ++seen == 2 { found = 1 }' "$copyright" 2>/dev/null)
+    paragraph=$(awk 'found { print } /^License: Expat$/ && ++seen == 2 { found = 1 }' "$copyright" 2>/dev/null)
     if head -1 "$copyright" 2>/dev/null |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
         grep -qx 'Files: \*' "$copyright" &&
         grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" &&
+        grep -q '^Upstream-Contact: .* <.*@.*>$' "$copyright" && grep -q '^Source: ' "$copyright" &&
         [ -n "$paragraph" ] && ! grep -qv '^ ' <<<"$paragraph" &&
         [ "$(sed 's/^ //; s/^\.$//' <<<"$paragraph")" = "$licence_text" ]; then
-        ok "$shown/copyright: machine-readable, Files: * under MIT, with the text of LICENSE"
+        ok "$shown/copyright: machine-readable, Files: * under Expat with the text of LICENSE, Upstream-Contact and Source"
     else
         fail_check "$shown/copyright is missing, not machine-readable or not the licence of LICENSE:"
         sed 's/^/    /' "$copyright" 2>&1 | head -20
     fi
 
-    local changelog=$doc/changelog.gz parsed want
-    if ! file -b "$changelog" | grep -q 'gzip compressed data, max compression'; then
-        fail_check "$shown/changelog.gz is no file compressed with gzip -9: $(file -b "$changelog" 2>&1)"
+    if [ "${4:-}" != package ]; then
+        if cmp -s "$doc/CHANGELOG.md" "$source/CHANGELOG.md"; then
+            ok "$shown/CHANGELOG.md is the project's"
+        else
+            fail_check "$shown/CHANGELOG.md is missing or not the project's"
+        fi
         return
     fi
-    zcat "$changelog" >"$WORK/changelog"
-    want=$(changelog_versions "$source/CHANGELOG.md")
-    if parsed=$(dpkg-parsechangelog -l "$WORK/changelog" --all --format rfc822 2>&1 |
-                sed -n 's/^Version: //p') &&
-        [ "$parsed" = "$want" ]; then
-        ok "$shown/changelog.gz parses as a Debian changelog with the versions $(echo $parsed)"
+    local name
+    for name in changelog.gz changelog.Debian.gz; do
+        if ! file -b "$doc/$name" | grep -q 'gzip compressed data, max compression'; then
+            fail_check "$shown/$name is no file compressed with gzip -9: $(file -b "$doc/$name" 2>&1)"
+        fi
+    done
+    if zcat "$doc/changelog.gz" 2>/dev/null | cmp -s - "$source/CHANGELOG.md"; then
+        ok "$shown/changelog.gz is CHANGELOG.md"
     else
-        fail_check "$shown/changelog.gz: expected the versions $(echo $want), dpkg-parsechangelog says: $parsed"
+        fail_check "$shown/changelog.gz is not CHANGELOG.md"
+    fi
+    local parsed want
+    want=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+    zcat "$doc/changelog.Debian.gz" >"$WORK/changelog.Debian" 2>/dev/null
+    if parsed=$(dpkg-parsechangelog -l "$WORK/changelog.Debian" -S Version 2>&1) &&
+        [ "$parsed" = "$want" ]; then
+        ok "$shown/changelog.Debian.gz parses, newest version $parsed as in debian/changelog"
+    else
+        fail_check "$shown/changelog.Debian.gz: expected version $want, dpkg-parsechangelog says: $parsed"
     fi
 }
 
@@ -328,35 +377,18 @@ check_compose() {
     fi
 }
 
-# check_program ROOT APPDIR BINDIR DATADIR NAME: the program NAME is an
-# executable beside the pictures, the link on the PATH leads to it, and its
-# manual page reads without a warning.
+# check_program ROOT BINDIR DATADIR NAME: the program NAME is an executable
+# on the PATH, itself and no link, and its manual page reads without a
+# warning.
 check_program() {
-    local root=$1 appdir=$2 bindir=$3 datadir=$4 name=$5
-    local link=$root/$bindir/$name program=$root/$appdir/$name
+    local root=$1 bindir=$2 datadir=$3 name=$4
+    local program=$root/$bindir/$name
 
-    if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
-        ok "$appdir/$name is an executable: $(file -b "$program" | cut -d, -f1-2)"
+    if [ -f "$program" ] && [ ! -L "$program" ] && [ -x "$program" ] &&
+        file -b "$program" | grep -q 'ELF.*executable'; then
+        ok "$bindir/$name is an executable, no link: $(file -b "$program" | cut -d, -f1-2)"
     else
-        fail_check "$appdir/$name is no executable: $(file -b "$program" 2>&1)"
-    fi
-
-    local want target
-    want=$(realpath -m --relative-to="$root/$bindir" "$program")
-    if [ -L "$link" ]; then
-        target=$(readlink "$link")
-        if [ "$target" = "$want" ]; then
-            ok "$bindir/$name is a link to $target"
-        else
-            fail_check "$bindir/$name links to '$target', expected '$want'"
-        fi
-        if [ "$(readlink -f "$link")" = "$(readlink -f "$program")" ]; then
-            ok "the link resolves to the installed program"
-        else
-            fail_check "the link resolves to '$(readlink -f "$link")', not to the program"
-        fi
-    else
-        fail_check "$bindir/$name is no link: $(ls -ld "$link" 2>&1)"
+        fail_check "$bindir/$name is no executable of its own: $(ls -ld "$program" 2>&1); $(file -b "$program" 2>&1)"
     fi
 
     local page=$root/$datadir/man/man1/$name.1.gz output
@@ -397,7 +429,7 @@ check_q9layout() {
     else
         fail_check "q9layout diff: status $status, '$output'"
     fi
-    # render is handed on to the renderer installed beside the real file.
+    # render is handed on to the renderer, beside the real file or installed.
     if (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
         "$link" render "$layout" -o "$layout.png") 2>"$layout.err" &&
         file -b "$layout.png" | grep -q 'PNG image data, 1536 x 1536'; then
@@ -727,6 +759,58 @@ run_screenshot() {
     stop_program
 }
 
+# run_open_save PROGRAM LOG FILE: the stage, built with the q9layout beside
+# PROGRAM, is opened through the file dialog; a click on the emerald in
+# column 16, row 9 places the picker's first object (code 0) there, Ctrl+S
+# saves, the box is confirmed, and FILE then holds the stage with that one
+# byte 0, every other byte as it was.
+run_open_save() {
+    local bindir caption box tile
+    bindir=$(dirname "$1")
+    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return; }
+    cp "$3" "$WORK/stage.orig"
+    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
+        stop_program
+        return
+    fi
+    if ! caption=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
+        fail_check "the caption names no tile over the stage: '$caption'"
+        stop_program
+        return
+    fi
+    tile=$(tile_in "$caption")
+    ok "pointer over the stage: '$caption'"
+    xdotool click 1
+    if caption=$(wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$tile, which is object n${ORDINAL} 0\\(" 10); then
+        ok "a click placed code 0: '$caption'"
+    else
+        # The caption follows the pointer: a move away and back reads it again.
+        xdotool mousemove --window "$MAIN_WINDOW" 10 60
+        xdotool mousemove --window "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))
+        if caption=$(wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$tile, which is object n${ORDINAL} 0\\(" 10); then
+            ok "a click placed code 0: '$caption'"
+        else
+            fail_check "after the click the caption says '$caption'"
+        fi
+    fi
+    xdotool windowfocus --sync "$MAIN_WINDOW"
+    xdotool key ctrl+s
+    if box=$(wait_program_window "^${APP_TITLE}\$" 20); then
+        ok "Ctrl+S: box $box '$APP_TITLE'"
+        xdotool windowfocus --sync "$box"
+        xdotool key Return
+    else
+        fail_check "Ctrl+S brought up no box"
+    fi
+    stop_program
+    printf '\x00' | dd of="$WORK/stage.orig" bs=1 seek="$tile" conv=notrunc status=none
+    if cmp "$WORK/stage.orig" "$3" >"$WORK/cmp.out" 2>&1; then
+        ok "$3: all 4096 bytes as opened, but tile $tile now 0"
+    else
+        fail_check "$3 is not the stage with tile $tile at 0: $(cat "$WORK/cmp.out"), $(stat -c %s "$3" 2>&1) bytes"
+    fi
+}
+
 # run_own_pictures OWN-BINDIR RINGS OTHER-BINDIR: under OWN-BINDIR's install,
 # whose ring.bmp is magenta, a layout of rings (RINGS) is drawn in magenta by
 # q9layout render and by the editor; the editor of the install at
@@ -739,7 +823,7 @@ run_own_pictures() {
         colours=$(convert "$WORK/rings.png" -alpha off -unique-colors -depth 8 txt:- |
                   grep -o '#[0-9A-F]\{6\}' | tr '\n' ' ') &&
         [ "$colours" = "#FF00FF " ]; then
-        ok "q9layout render through ~/.local/bin: every pixel of the rings is the own picture's #FF00FF"
+        ok "q9layout render in $own: every pixel of the rings is the own picture's #FF00FF"
     else
         fail_check "q9layout render of the rings: colours '${colours:-}' $(cat "$WORK/rings.err")"
     fi
