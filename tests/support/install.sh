@@ -250,14 +250,11 @@ changelog_versions() {
     sed -n 's/^## \([0-9][0-9.]*\) ([0-9-]*)$/\1/p' "$1"
 }
 
-# check_documents DOCDIR SHOWN SOURCE [package]: the copyright file is
-# debian/copyright, in Debian's machine-readable form, naming the licence of
-# LICENSE with its very text; the changelog is CHANGELOG.md, compressed as
-# Debian keeps it in the package, and there the Debian changelog parses with
-# the package's versions.
-check_documents() {
-    local doc=$1 shown=$2 source=$3 copyright=$1/copyright
-    local licence_text paragraph
+# check_copyright FILE SHOWN SOURCE: FILE is Debian's machine-readable
+# copyright file naming the licence of LICENSE with its very text, and the
+# upstream's contact and source.
+check_copyright() {
+    local copyright=$1 shown=$2 source=$3 licence_text paragraph
     # LICENSE less its title and notice: the text of the paragraph License: Expat.
     licence_text=$(sed '1,/^Copyright/d' "$source/LICENSE" | sed '/./,$!d')
     # The lines after the paragraph's first, each indented, empty ones " .".
@@ -269,10 +266,24 @@ check_documents() {
         grep -q '^Upstream-Contact: .* <.*@.*>$' "$copyright" && grep -q '^Source: ' "$copyright" &&
         [ -n "$paragraph" ] && ! grep -qv '^ ' <<<"$paragraph" &&
         [ "$(sed 's/^ //; s/^\.$//' <<<"$paragraph")" = "$licence_text" ]; then
-        ok "$shown/copyright: machine-readable, Files: * under Expat with the text of LICENSE, Upstream-Contact and Source"
+        ok "$shown: machine-readable, Files: * under Expat with the text of LICENSE, Upstream-Contact and Source"
     else
-        fail_check "$shown/copyright is missing, not machine-readable or not the licence of LICENSE:"
+        fail_check "$shown is missing, not machine-readable or not the licence of LICENSE:"
         sed 's/^/    /' "$copyright" 2>&1 | head -20
+    fi
+}
+
+# check_documents DOCDIR SHOWN SOURCE [package]: the copyright file is
+# debian/copyright (check_copyright); the changelog is CHANGELOG.md,
+# compressed as Debian keeps it in the package, and there the Debian
+# changelog parses with the package's version.
+check_documents() {
+    local doc=$1 shown=$2 source=$3
+    check_copyright "$doc/copyright" "$shown/copyright" "$source"
+    if cmp -s "$doc/copyright" "$source/debian/copyright"; then
+        ok "$shown/copyright is debian/copyright"
+    else
+        fail_check "$shown/copyright is not debian/copyright"
     fi
 
     if [ "${4:-}" != package ]; then
