@@ -3,7 +3,8 @@
 # Builds the Debian package as the archive would, in a clean minimal bookworm
 # chroot that it makes with mmdebstrap, and checks it as a sponsor would:
 #
-#  1. the orig tarball from "git archive" of HEAD, the source package from
+#  1. the orig tarball from "git archive" of HEAD less debian/, which the
+#     Debian tarball brings; the source package from
 #     it with dpkg-buildpackage -S -us -uc, in the chroot with only the
 #     Build-Depends installed;
 #  2. the binary packages built from that source package twice, in two
@@ -112,9 +113,10 @@ if [ -n "$(git -C "$source" status --porcelain)" ]; then
     echo "  note: the tree has changes not committed; the package is made of HEAD ($(git -C "$source" rev-parse --short HEAD))"
 fi
 
-step "the orig tarball: git archive HEAD"
+step "the orig tarball: git archive HEAD, less debian/"
 orig=$work/q9editor_$upstream.orig.tar.gz
-if git -C "$source" archive --format=tar --prefix="q9editor-$upstream/" HEAD | gzip -9n >"$orig"; then
+if git -C "$source" archive --format=tar --prefix="q9editor-$upstream/" HEAD -- . ':(exclude)debian' |
+    gzip -9n >"$orig"; then
     ok "$(basename "$orig"): $(stat -c %s "$orig") bytes, of $(git -C "$source" rev-parse --short HEAD)"
 else
     fail_check "git archive failed"
@@ -149,8 +151,10 @@ step "the source package, with only the Build-Depends installed"
 build=$work/build
 copy_base "$build"
 install -o root -m 0644 "$orig" "$build/build/"
-as_builder "$build" /build 022 tar -xzf "$(basename "$orig")"
 tree=/build/q9editor-$upstream
+as_builder "$build" /build 022 tar -xzf "$(basename "$orig")"
+git -C "$source" archive --format=tar HEAD debian | tar -xf - -C "$build$tree"
+chown -R 1000:1000 "$build$tree/debian"
 if timed builddeps logged "$work/build-dep.log" in_chroot "$build" \
     apt-get build-dep -y "$tree"; then
     ok "apt-get build-dep: $(grep -c '^Setting up' "$work/build-dep.log") packages set up, in ${took[builddeps]} s"
@@ -235,8 +239,8 @@ cp "$build"/build/one/q9editor*_* "$work/packages/"
 cp "$olddeb" "$work/packages/cpack-$(basename "$olddeb")"
 packages=$work/packages
 
-step "lintian --pedantic -I -E on CPack's 1.1.0 .deb, as it was (not judged)"
-lintian --pedantic -I -E "$packages/cpack-$(basename "$olddeb")" 2>&1 | sed 's/^/    /'
+step "lintian --pedantic -I -E on CPack's 1.1.0 .deb, as it was (not judged), overrides shown"
+lintian --pedantic -I -E --show-overrides "$packages/cpack-$(basename "$olddeb")" 2>/dev/null | sed 's/^/    /'
 
 step "lintian --pedantic -I -E on the .dsc, the .changes and every .deb"
 lintian_status=0
@@ -278,12 +282,15 @@ autopkgtest_status=0
 timed autopkgtest in_chroot "$tests" autopkgtest --output-dir /build/autopkgtest \
     "/build/packages/q9editor_${version}_$arch.deb" "/build/packages/q9editor_$version.dsc" -- null \
     >"$work/autopkgtest.log" 2>&1 || autopkgtest_status=$?
-sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$work/autopkgtest.log" | sed 's/^/    /'
+# Each test's own checks, then autopkgtest's summary.
+grep -E '^(== |  ok: |  FAILED: )' "$work/autopkgtest.log" | sed 's/^/    /'
+echo "  autopkgtest's summary:"
+sed 's/^/    /' "$tests/build/autopkgtest/summary" 2>/dev/null
 if [ $autopkgtest_status = 0 ]; then
     ok "autopkgtest passed in ${took[autopkgtest]} s"
 else
-    fail_check "autopkgtest: status $autopkgtest_status; its log:"
-    grep -E 'FAILED|ok:|^== ' "$work/autopkgtest.log" | sed 's/^/    /' | tail -60
+    fail_check "autopkgtest: status $autopkgtest_status; the end of its log:"
+    tail -40 "$work/autopkgtest.log" | sed 's/^/    /'
 fi
 
 step "install, upgrade from CPack's 1.1.0, downgrade and purge, in a fresh chroot"

@@ -23,7 +23,7 @@ else
 fi
 if run_logged "$work/build.log" "dpkg-buildpackage failed; its last lines:" \
     bash -c 'umask 002 && cd "$1" && exec env DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
-        dpkg-buildpackage -us -uc -b' - "$tree"; then
+        dpkg-buildpackage -us -uc -b -Pnocheck' - "$tree"; then
     ok "dpkg-buildpackage succeeded"
 else
     finish

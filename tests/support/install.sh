@@ -274,25 +274,29 @@ check_copyright() {
 }
 
 # check_documents DOCDIR SHOWN SOURCE [package]: the copyright file is
-# debian/copyright (check_copyright); the changelog is CHANGELOG.md,
-# compressed as Debian keeps it in the package, and there the Debian
-# changelog parses with the package's version.
+# LICENSE, in the package debian/copyright (check_copyright); the changelog
+# is CHANGELOG.md, compressed as Debian keeps it in the package, and there
+# the Debian changelog parses with the package's version.
 check_documents() {
     local doc=$1 shown=$2 source=$3
-    check_copyright "$doc/copyright" "$shown/copyright" "$source"
-    if cmp -s "$doc/copyright" "$source/debian/copyright"; then
-        ok "$shown/copyright is debian/copyright"
-    else
-        fail_check "$shown/copyright is not debian/copyright"
-    fi
-
     if [ "${4:-}" != package ]; then
+        if cmp -s "$doc/copyright" "$source/LICENSE"; then
+            ok "$shown/copyright is LICENSE"
+        else
+            fail_check "$shown/copyright is missing or not LICENSE"
+        fi
         if cmp -s "$doc/CHANGELOG.md" "$source/CHANGELOG.md"; then
             ok "$shown/CHANGELOG.md is the project's"
         else
             fail_check "$shown/CHANGELOG.md is missing or not the project's"
         fi
         return
+    fi
+    check_copyright "$doc/copyright" "$shown/copyright" "$source"
+    if cmp -s "$doc/copyright" "$source/debian/copyright"; then
+        ok "$shown/copyright is debian/copyright"
+    else
+        fail_check "$shown/copyright is not debian/copyright"
     fi
     local name
     for name in changelog.gz changelog.Debian.gz; do
@@ -415,25 +419,24 @@ check_program() {
     fi
 }
 
-# check_q9layout LINK: the installed q9layout, started through its link on
-# the PATH, works on a layout file.
+# check_q9layout Q9LAYOUT: the installed q9layout works on a layout file.
 check_q9layout() {
-    local link=$1 layout=$WORK/q9layout-check.bin output
+    local q9layout=$1 layout=$WORK/q9layout-check.bin output
     head -c 4096 /dev/urandom >"$layout"
     printf '\x00' | dd of="$layout" bs=1 seek=100 conv=notrunc status=none
-    if output=$("$link" --version 2>&1) && [[ $output =~ ^q9layout\ [0-9.]+$ ]]; then
-        ok "$link --version: $output"
+    if output=$("$q9layout" --version 2>&1) && [[ $output =~ ^q9layout\ [0-9.]+$ ]]; then
+        ok "$q9layout --version: $output"
     else
-        fail_check "$link --version: '$output'"
+        fail_check "$q9layout --version: '$output'"
     fi
-    if "$link" text "$layout" | "$link" build - -o "$layout.built" && cmp -s "$layout" "$layout.built"; then
+    if "$q9layout" text "$layout" | "$q9layout" build - -o "$layout.built" && cmp -s "$layout" "$layout.built"; then
         ok "q9layout text | q9layout build - gives the layout back"
     else
         fail_check "q9layout text | q9layout build - did not give the layout back"
     fi
     printf '\x25' | dd of="$layout.built" bs=1 seek=100 conv=notrunc status=none
     local status=0
-    output=$("$link" diff "$layout" "$layout.built" 2>&1) || status=$?
+    output=$("$q9layout" diff "$layout" "$layout.built" 2>&1) || status=$?
     if [ $status = 1 ] &&
         [ "$output" = "tile 100 (column 36, row 1): 0 (0 - Empty Tile) -> 37 (25 - Bumper)" ]; then
         ok "q9layout diff: '$output', status 1"
@@ -442,11 +445,11 @@ check_q9layout() {
     fi
     # render is handed on to the renderer, beside the real file or installed.
     if (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-        "$link" render "$layout" -o "$layout.png") 2>"$layout.err" &&
+        "$q9layout" render "$layout" -o "$layout.png") 2>"$layout.err" &&
         file -b "$layout.png" | grep -q 'PNG image data, 1536 x 1536'; then
-        ok "q9layout render through the link: $(file -b "$layout.png" | cut -d, -f1-2)"
+        ok "q9layout render: $(file -b "$layout.png" | cut -d, -f1-2)"
     else
-        fail_check "q9layout render through the link: $(cat "$layout.err")"
+        fail_check "q9layout render: $(cat "$layout.err")"
     fi
 }
 
@@ -521,7 +524,7 @@ wait_exit() {
 # The file dialog asks for a layout; its caption is Qt's own.
 DIALOG_NAME='^Open$'
 
-# run_cancel LINK LOG: the dialog comes up, Escape ends the program with 255.
+# run_cancel PROGRAM LOG: the dialog comes up, Escape ends the program with 255.
 run_cancel() {
     local dialog
     start_program "$1" "$2"
@@ -544,7 +547,7 @@ run_cancel() {
     fi
 }
 
-# open_layout LINK LOG FILE: starts the program and picks FILE in its dialog.
+# open_layout PROGRAM LOG FILE: starts the program and picks FILE in its dialog.
 # Sets MAIN_WINDOW to the main window, which exists unmapped behind the dialog:
 # the windows that come later (the error box) may briefly carry its caption.
 open_layout() {
@@ -613,7 +616,7 @@ hover_names() {
     fi
 }
 
-# run_hover LINK LOG FILE: a new layout opens a window of tiles, and moving
+# run_hover PROGRAM LOG FILE: a new layout opens a window of tiles, and moving
 # the pointer over them names the tile under it, one apart across and 64 apart
 # down, so the grid of 24 x 24 cells is there; without every picture the
 # program builds no tiles.
@@ -646,7 +649,7 @@ run_hover() {
     stop_program
 }
 
-# run_missing_picture LINK LOG FILE: the same run with a picture removed must
+# run_missing_picture PROGRAM LOG FILE: the same run with a picture removed must
 # show the error box and leave the caption alone, or the hover check above
 # would not tell that the pictures were found.
 run_missing_picture() {
@@ -740,7 +743,7 @@ hover_caption() {
     wait_caption "$1" "^${HOVER_PREFIX}" 10
 }
 
-# run_screenshot LINK LOG FILE: the program on a stage, the pointer over an
+# run_screenshot PROGRAM LOG FILE: the program on a stage, the pointer over an
 # emerald, its window taken as the README shows it. With Q9_SCREENSHOT set
 # to a path, the picture is also kept there (docs/q9editor.png is one).
 run_screenshot() {
