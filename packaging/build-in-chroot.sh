@@ -26,7 +26,8 @@
 # cannot run. Q9_MIRROR names another mirror, Q9_KEEP=1 keeps the folder.
 set -uo pipefail
 source="$(cd "$(dirname "$0")/.." && pwd)"
-source "$source/tests/support/checks.sh"
+# checks.sh's reporting, and check_lintian
+source "$source/tests/support/install.sh"
 
 # The commit whose CPack route made the last .deb the old way.
 CPACK_COMMIT=fa762c5
@@ -51,6 +52,7 @@ else
     mkdir -p "$work"
     work=$(realpath "$work")
 fi
+WORK=$work
 cleanup() {
     if [ "${Q9_KEEP:-}" = 1 ] || [ "$FAILURES" -ne 0 ]; then
         echo "the chroots and packages are kept in $work"
@@ -239,25 +241,12 @@ cp "$build"/build/one/q9editor*_* "$work/packages/"
 cp "$olddeb" "$work/packages/cpack-$(basename "$olddeb")"
 packages=$work/packages
 
-step "lintian --pedantic -I -E on CPack's 1.1.0 .deb, as it was (not judged), overrides shown"
-lintian --pedantic -I -E --show-overrides "$packages/cpack-$(basename "$olddeb")" 2>/dev/null | sed 's/^/    /'
+step "lintian --pedantic -I -E --display-experimental on CPack's 1.1.0 .deb, as it was (not judged), overrides shown"
+lintian --pedantic -I -E --display-experimental --show-overrides "$packages/cpack-$(basename "$olddeb")" 2>/dev/null | sed 's/^/    /'
 
-step "lintian --pedantic -I -E on the .dsc, the .changes and every .deb"
-lintian_status=0
-changes=$(ls "$packages"/q9editor_"${version}"_"$arch".changes)
-tags=$(lintian --pedantic -I -E "$packages/q9editor_$version.dsc" "$changes" "$packages"/q9editor*_"$version"_*.deb \
-    2>"$work/lintian.err") || lintian_status=$?
-echo "${tags:-    (no tags)}" | sed 's/^/    /'
-if [ $lintian_status != 0 ] && [ $lintian_status != 2 ]; then
-    fail_check "lintian could not check: status $lintian_status: $(cat "$work/lintian.err")"
-elif grep -qE '^[A-Z]: ' <<<"$tags"; then
-    fail_check "lintian gives $(grep -cE '^[A-Z]: ' <<<"$tags") tags that the overrides do not list"
-else
-    ok "no tag beyond the overrides"
-fi
-echo "  overridden:"
-lintian --pedantic -I -E --show-overrides "$packages/q9editor_$version.dsc" "$changes" \
-    "$packages"/q9editor*_"$version"_*.deb 2>/dev/null | grep '^O: ' | sed 's/^/    /'
+step "lintian --pedantic -I -E --display-experimental on the .dsc, the .changes and every .deb"
+check_lintian "$packages/q9editor_$version.dsc" "$packages/q9editor_${version}_$arch.changes" \
+    "$packages"/q9editor*_"$version"_*.deb
 # Every override has its reason: a comment right above it.
 for file in "$source"/debian/*.lintian-overrides "$source"/debian/source/lintian-overrides; do
     [ -f "$file" ] || continue

@@ -101,20 +101,7 @@ for program in "$bindir/q9editor" "$bindir/q9layout" "$helperdir/q9layout-render
 done
 
 step "lintian --pedantic -I -E --display-experimental $(basename "$deb")"
-# Any tag fails the test, but those the package's overrides list with their
-# reasons. lintian exits with 1 when it cannot check at all, with 2 when it
-# found errors.
-lintian_status=0
-lintian_tags=$(lintian --pedantic -I -E --display-experimental "$deb" 2>"$work/lintian.err") ||
-    lintian_status=$?
-echo "${lintian_tags:-(no tags)}" | sed 's/^/    /'
-if [ $lintian_status != 0 ] && [ $lintian_status != 2 ]; then
-    fail_check "lintian could not check the package: status $lintian_status: $(cat "$work/lintian.err")"
-elif grep -qE '^[A-Z]: ' <<<"$lintian_tags"; then
-    fail_check "lintian gives $(grep -cE '^[A-Z]: ' <<<"$lintian_tags") tags that the overrides do not list"
-else
-    ok "lintian gives no tag beyond the overrides"
-fi
+check_lintian "$deb"
 
 step "appstreamcli compose $work/root"
 check_compose "$work/root" "$source"

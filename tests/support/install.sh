@@ -453,6 +453,26 @@ check_q9layout() {
     fi
 }
 
+# check_lintian FILE...: lintian --pedantic -I -E --display-experimental on
+# the files (packages, .dsc, .changes) gives no tag but those the overrides
+# list with their reasons; the overridden ones are listed. lintian exits
+# with 1 when it cannot check at all, with 2 when it found errors.
+check_lintian() {
+    local status=0 tags
+    tags=$(lintian --pedantic -I -E --display-experimental "$@" 2>"$WORK/lintian.err") || status=$?
+    echo "${tags:-(no tags)}" | sed 's/^/    /'
+    if [ $status != 0 ] && [ $status != 2 ]; then
+        fail_check "lintian could not check: status $status: $(cat "$WORK/lintian.err")"
+    elif grep -qE '^[A-Z]: ' <<<"$tags"; then
+        fail_check "lintian gives $(grep -cE '^[A-Z]: ' <<<"$tags") tags that the overrides do not list"
+    else
+        ok "lintian gives no tag beyond the overrides"
+    fi
+    echo "  overridden:"
+    lintian --pedantic -I -E --display-experimental --show-overrides "$@" 2>/dev/null |
+        grep '^O: ' | sed 's/^/    /'
+}
+
 # Qt keeps its file dialog settings under HOME; each run gets its own.
 program_environment() {
     export QT_QPA_PLATFORM=xcb
@@ -743,24 +763,33 @@ hover_caption() {
     wait_caption "$1" "^${HOVER_PREFIX}" 10
 }
 
+# open_stage PROGRAM LOG FILE: the stage, built into FILE with the q9layout
+# beside PROGRAM, opened through the dialog, the pointer over its emerald in
+# column 16, row 9; STAGE_CAPTION is the caption then. Fails, with the
+# program stopped, where a step does.
+open_stage() {
+    local bindir
+    bindir=$(dirname "$1")
+    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return 1; }
+    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
+        stop_program
+        return 1
+    fi
+    # The menu bar is less than a tile high.
+    if ! STAGE_CAPTION=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
+        fail_check "the caption names no tile over the stage: '$STAGE_CAPTION'"
+        stop_program
+        return 1
+    fi
+    ok "pointer over the stage: '$STAGE_CAPTION'"
+}
+
 # run_screenshot PROGRAM LOG FILE: the program on a stage, the pointer over an
 # emerald, its window taken as the README shows it. With Q9_SCREENSHOT set
 # to a path, the picture is also kept there (docs/q9editor.png is one).
 run_screenshot() {
-    local bindir caption shot=$WORK/q9editor.png size
-    bindir=$(dirname "$1")
-    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return; }
-    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
-        stop_program
-        return
-    fi
-    # The emerald in column 16, row 9; the menu bar is less than a tile high.
-    if ! caption=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
-        fail_check "the caption names no tile over the stage: '$caption'"
-        stop_program
-        return
-    fi
-    ok "pointer over the stage: '$caption'"
+    local shot=$WORK/q9editor.png size
+    open_stage "$@" || return
     if import -window "$MAIN_WINDOW" "$shot" 2>"$WORK/import.err" &&
         size=$(identify -format '%wx%h' "$shot") && [ "$size" = 870x500 ]; then
         ok "window taken: $shot, $size"
@@ -773,27 +802,15 @@ run_screenshot() {
     stop_program
 }
 
-# run_open_save PROGRAM LOG FILE: the stage, built with the q9layout beside
-# PROGRAM, is opened through the file dialog; a click on the emerald in
-# column 16, row 9 places the picker's first object (code 0) there, Ctrl+S
-# saves, the box is confirmed, and FILE then holds the stage with that one
-# byte 0, every other byte as it was.
+# run_open_save PROGRAM LOG FILE: the stage opened (open_stage); a click on
+# the emerald places the picker's first object (code 0) there, Ctrl+S saves,
+# the box is confirmed, and FILE then holds the stage with that one byte 0,
+# every other byte as it was.
 run_open_save() {
-    local bindir caption box tile
-    bindir=$(dirname "$1")
-    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return; }
+    local caption box tile
+    open_stage "$@" || return
     cp "$3" "$WORK/stage.orig"
-    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
-        stop_program
-        return
-    fi
-    if ! caption=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
-        fail_check "the caption names no tile over the stage: '$caption'"
-        stop_program
-        return
-    fi
-    tile=$(tile_in "$caption")
-    ok "pointer over the stage: '$caption'"
+    tile=$(tile_in "$STAGE_CAPTION")
     xdotool click 1
     if caption=$(wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$tile, which is object n${ORDINAL} 0\\(" 10); then
         ok "a click placed code 0: '$caption'"
