@@ -23,7 +23,7 @@ kind() {
     # the licence statement itself.
     case "$path" in
         */debian/changelog | */debian/copyright | */debian/source/format) echo exempt; return ;;
-        */debian/control | */debian/tests/control | */debian/upstream/metadata) echo source; return ;;
+        */debian/control | */debian/tests/control | */debian/upstream/metadata | */debian/source/lintian-overrides) echo source; return ;;
     esac
     case "$name" in
         LICENSE | *.md | *.bmp | *.png | *.svg | *.json) echo exempt; return ;;
