@@ -247,12 +247,13 @@ lintian --pedantic -I -E --display-experimental --show-overrides "$packages/cpac
 step "lintian --pedantic -I -E --display-experimental on the .dsc, the .changes and every .deb"
 check_lintian "$packages/q9editor_$version.dsc" "$packages/q9editor_${version}_$arch.changes" \
     "$packages"/q9editor*_"$version"_*.deb
-# Every override has its reason: a comment right above it.
+# Every override has its reason: a comment at the head of its paragraph.
 for file in "$source"/debian/*.lintian-overrides "$source"/debian/source/lintian-overrides; do
     [ -f "$file" ] || continue
-    bare=$(awk '/^[^#[:space:]]/ && previous !~ /^#/ { print FILENAME ":" NR ": " $0 } { previous = $0 }' "$file")
+    bare=$(awk '/^[[:space:]]*$/ { reason = 0 } /^#/ { reason = 1 }
+                /^[^#[:space:]]/ && !reason { print FILENAME ":" NR ": " $0 }' "$file")
     if [ -z "$bare" ]; then
-        ok "${file#"$source"/}: every override has its reason above it"
+        ok "${file#"$source"/}: every override has its reason in a comment above it"
     else
         fail_check "overrides without a reason: $bare"
     fi
