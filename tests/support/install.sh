@@ -812,17 +812,15 @@ run_open_save() {
     cp "$3" "$WORK/stage.orig"
     tile=$(tile_in "$STAGE_CAPTION")
     xdotool click 1
+    # The caption changes only when the pointer moves: over the tile to the
+    # right, named there, and back.
+    xdotool mousemove --window "$MAIN_WINDOW" $((17 * 24 + 12)) $((9 * 24 + 30))
+    wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$((tile + 1)), " 10 >/dev/null
+    xdotool mousemove --window "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))
     if caption=$(wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$tile, which is object n${ORDINAL} 0\\(" 10); then
         ok "a click placed code 0: '$caption'"
     else
-        # The caption follows the pointer: a move away and back reads it again.
-        xdotool mousemove --window "$MAIN_WINDOW" 10 60
-        xdotool mousemove --window "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))
-        if caption=$(wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$tile, which is object n${ORDINAL} 0\\(" 10); then
-            ok "a click placed code 0: '$caption'"
-        else
-            fail_check "after the click the caption says '$caption'"
-        fi
+        fail_check "after the click the caption says '$caption'"
     fi
     xdotool windowfocus --sync "$MAIN_WINDOW"
     xdotool key ctrl+s
