@@ -320,7 +320,7 @@ places() {
     local what=$1 path bad=
     for path in $2; do [ -e "$life$path" ] || bad+=" $path missing"; done
     for path in $3; do [ ! -e "$life$path" ] || bad+=" $path left"; done
-    if [ -z "$bad" ]; then ok "$what: $2 there; $3 gone"; else fail_check "$what:$bad"; fi
+    if [ -z "$bad" ]; then ok "$what: ${2:+$2 there; }$3 gone"; else fail_check "$what:$bad"; fi
 }
 apt_install() {
     logged "$work/life-$1.log" in_chroot "$life" apt-get install -y --no-install-recommends --allow-downgrades "$2"
