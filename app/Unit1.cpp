@@ -14,6 +14,7 @@
 #include <ObjectCatalogue.h>
 #include <PickerAccessible.h>
 #include <Picture.h>
+#include <ProgramFiles.h>
 #include <SliderScrollBar.h>
 #include <TileGrid.h>
 #include <TileTableAccessible.h>
@@ -39,6 +40,16 @@ QString oneLine(const QString &path)
             line += c;
     }
     return line;
+}
+
+// The program's folder; where it holds none of the pictures, as in an
+// install, the folder in which the install puts them.
+QString programPictureFolder()
+{
+    const std::string folder = ProgramFiles::pictureFolder(
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+        ProgramFiles::Installed::WithCommands);
+    return QFile::decodeName(folder.c_str());
 }
 
 } // namespace
@@ -133,7 +144,7 @@ TForm1::~TForm1()
 void TForm1::FormCreate(QObject *)
 {
     // The program's folder, unless the window was given one for its pictures.
-    AppDir = m_pictureFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_pictureFolder;
+    AppDir = m_pictureFolder.isEmpty() ? programPictureFolder() : m_pictureFolder;
     AppDir += u'/';
 
     if (!OpenDialog1->Execute())

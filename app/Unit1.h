@@ -23,7 +23,8 @@ public:
     // (FormCreate). Cancelling the file dialog there throws EndProcess(-1).
     // The pictures are loaded from pictureFolder, named without a separator
     // at its end, or, when it is empty, from the program's folder, as the
-    // program has them.
+    // program has them (or, where that folder holds none, from the folder in
+    // which an install puts them).
     explicit TForm1(const QString &pictureFolder = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -34,7 +35,8 @@ public:
 
     TileCell *Tiles[LayoutSize] = {};
     Picture *TilePictures[TilePictureSlots] = {};
-    // The current layout file, and the program's folder ending with a separator.
+    // The current layout file, and the pictures' folder ending with a
+    // separator: the program's own, unless it holds none of them.
     QString FileName;
     QString AppDir;
 

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Turns CHANGELOG.md into the package's Debian changelog and the releases of
-# the AppStream metainfo, so that the versions are written once.
+# Turns CHANGELOG.md into the releases of the AppStream metainfo, so that the
+# versions are written once. (The Debian package's own changelog is
+# debian/changelog; CHANGELOG.md is installed as the upstream one.)
 #
-#   cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=q9editor -DVERSION=1.1.0
-#         -DMAINTAINER="Name <address>" -DDEBIAN=changelog -DAPPSTREAM_ID=id
+#   cmake -DCHANGELOG=CHANGELOG.md -DVERSION=1.1.0 -DAPPSTREAM_ID=id
 #         -DMETAINFO_IN=x.metainfo.xml.in -DMETAINFO=x.metainfo.xml -P Changelog.cmake
 #
 # CHANGELOG.md: each version a line "## VERSION (YYYY-MM-DD)", newest first,
@@ -13,7 +13,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var CHANGELOG PACKAGE VERSION MAINTAINER DEBIAN APPSTREAM_ID METAINFO_IN METAINFO)
+foreach(var CHANGELOG VERSION APPSTREAM_ID METAINFO_IN METAINFO)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "Changelog.cmake needs -D${var}=...")
   endif()
@@ -88,43 +88,6 @@ if(NOT newest STREQUAL VERSION)
   message(FATAL_ERROR "${CHANGELOG}: the newest version is ${newest}, the project's is ${VERSION}")
 endif()
 
-# q9_day_of_week OUT YEAR MONTH DAY: Mon ... Sun, which Debian's dates carry.
-function(q9_day_of_week out year month day)
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR index "${month} - 1")
-  list(GET offsets ${index} offset)
-  if(month LESS 3)
-    math(EXPR year "${year} - 1")
-  endif()
-  math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
-  set(names Sun Mon Tue Wed Thu Fri Sat)
-  list(GET names ${weekday} name)
-  set(${out} ${name} PARENT_SCOPE)
-endfunction()
-
-# q9_wrap OUT TEXT FIRST NEXT: TEXT in lines of at most 78 columns, the first
-# behind FIRST, the others behind NEXT.
-function(q9_wrap out text first next)
-  string(REPLACE " " ";" words "${text}")
-  set(result)
-  set(current "${first}")
-  set(empty TRUE)
-  foreach(word IN LISTS words)
-    string(LENGTH "${current} ${word}" width)
-    if(empty)
-      string(APPEND current "${word}")
-      set(empty FALSE)
-    elseif(width GREATER 78)
-      string(APPEND result "${current}\n")
-      set(current "${next}${word}")
-    else()
-      string(APPEND current " ${word}")
-    endif()
-  endforeach()
-  string(APPEND result "${current}\n")
-  set(${out} "${result}" PARENT_SCOPE)
-endfunction()
-
 function(q9_xml out value)
   string(REPLACE "&" "&amp;" value "${value}")
   string(REPLACE "<" "&lt;" value "${value}")
@@ -132,8 +95,6 @@ function(q9_xml out value)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-set(debian)
 set(releases)
 foreach(version IN LISTS versions)
   list(GET q9_date_${version} 0 year)
@@ -147,28 +108,15 @@ foreach(version IN LISTS versions)
   if(month_number LESS 1 OR month_number GREATER 12 OR day_number LESS 1 OR day_number GREATER 31)
     message(FATAL_ERROR "${CHANGELOG}: version ${version} has no valid date")
   endif()
-  q9_day_of_week(weekday ${year} ${month_number} ${day_number})
-  math(EXPR month_index "${month_number} - 1")
-  list(GET months ${month_index} month_name)
 
-  string(APPEND debian "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
   string(APPEND releases "    <release version=\"${version}\" date=\"${year}-${month}-${day}\">\n"
                          "      <description>\n        <ul>\n")
   foreach(item IN LISTS q9_items_${version})
-    # Wrapped while ';' is hidden, as the words are a list.
-    q9_wrap(wrapped "${item}" "  * " "    ")
-    q9_unhide(wrapped "${wrapped}")
     q9_unhide(item "${item}")
-    string(APPEND debian "${wrapped}")
     q9_xml(escaped "${item}")
     string(APPEND releases "          <li>${escaped}</li>\n")
   endforeach()
-  string(APPEND debian "\n -- ${MAINTAINER}  ${weekday}, ${day} ${month_name} ${year} 00:00:00 +0000\n")
   string(APPEND releases "        </ul>\n      </description>\n    </release>\n")
-  list(GET versions -1 oldest)
-  if(NOT version STREQUAL oldest)
-    string(APPEND debian "\n")
-  endif()
 endforeach()
 # The releases element's own indentation comes from the template.
 string(REGEX REPLACE "\n$" "" releases "${releases}")
@@ -182,5 +130,4 @@ endif()
 string(REPLACE "@Q9_RELEASES@" "${releases}" metainfo "${metainfo}")
 string(REPLACE "@Q9_APPSTREAM_ID@" "${APPSTREAM_ID}" metainfo "${metainfo}")
 
-file(WRITE "${DEBIAN}" "${debian}")
 file(WRITE "${METAINFO}" "${metainfo}")

@@ -33,9 +33,9 @@ const CommandSpec &renderSpec()
         "Draws the layout into a PNG of 1536*N x 1536*N pixels: every tile as the\n"
         "editor shows it, each pixel N x N (N from 1 to 8, 1 unless given). Empty\n"
         "tiles are transparent, or of the background colour. The pictures are\n"
-        "those beside the program's real file, or in DIR. With --diff, each tile\n"
-        "whose code differs from the layout OLD is framed and crossed from corner\n"
-        "to corner, OLD's picture dimmed below the line. LAYOUT or OLD '-' is\n"
-        "standard input. q9layout-render, beside q9layout, carries it out.\n"};
+        "the editor's, or those in DIR. With --diff, each tile whose code\n"
+        "differs from the layout OLD is framed and crossed from corner to corner,\n"
+        "OLD's picture dimmed below the line. LAYOUT or OLD '-' is standard\n"
+        "input. q9layout-render, a program of its own, carries it out.\n"};
     return spec;
 }

@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "FileOpen.h"
 #include "FileWrite.h"
-#include "ProgramFolder.h"
+#include "ProgramFiles.h"
 #include "StandardOutput.h"
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -108,10 +109,11 @@ int tiledExtensionCommand(const ParsedCommandLine &parsed)
 {
     const std::vector<std::string> &operands = parsed.operands;
 
-    std::string source = programFolder();
-    if (source.empty())
+    const std::string folder = ProgramFiles::programFolder();
+    if (folder.empty())
         return trouble(std::string("cannot find this program's folder: ") + std::strerror(errno));
-    source += "/tiled";
+    const std::string source = ProgramFiles::tiledFolder(
+        folder, std::vector<std::string_view>(std::begin(Files), std::end(Files)));
     std::string target;
     if (!operands.empty())
         target = operands[0];
@@ -138,7 +140,7 @@ int tiledExtensionCommand(const ParsedCommandLine &parsed)
     }
     // The extension writes layouts through this very program, which it finds
     // by the path written here, else on PATH.
-    std::string self = programPath();
+    std::string self = ProgramFiles::programPath();
     if (self.empty())
         return trouble(std::string("cannot find this program: ") + std::strerror(errno));
     self += '\n';

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // q9layout: layouts on the command line and in version control. Plain C++
 // and POSIX, so that text, build, diff and stats start at once and need no
-// display; render runs a program of its own beside this one.
+// display; render runs a program of its own, q9layout-render.
 
 #include "CommandFiles.h"
 #include "CommandLine.h"
@@ -13,7 +13,7 @@
 #include "LayoutFile.h"
 #include "LayoutMerge.h"
 #include "LayoutText.h"
-#include "ProgramFolder.h"
+#include "ProgramFiles.h"
 #include "RenderSpec.h"
 #include "StandardOutput.h"
 #include "TiledExtension.h"
@@ -261,12 +261,13 @@ int mergeCommand(const Arguments &arguments)
     return Different;
 }
 
-// Where q9layout-render is: beside this program's real file. Empty, with
-// errno set, when that folder is not known.
+// Where q9layout-render is: beside this program's real file, or where an
+// install puts it. Empty, with errno set, when this program's folder is not
+// known.
 std::string renderHelper()
 {
-    const std::string folder = programFolder();
-    return folder.empty() ? folder : folder + "/q9layout-render";
+    const std::string folder = ProgramFiles::programFolder();
+    return folder.empty() ? folder : ProgramFiles::renderProgram(folder);
 }
 
 // Runs q9layout-render with the arguments after "render" as they are; it

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages that building (and, with --tests, testing or
-# --bench, benchmarking) needs, and only those that are missing.
+# Installs the Debian packages that building (and, with --tests, testing,
+# --bench, benchmarking, or --debian, the package's build in a clean chroot,
+# packaging/build-in-chroot.sh) needs, and only those that are missing.
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core zlib1g-dev dpkg-dev)
@@ -10,10 +11,11 @@ for arg in "$@"; do
         --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file libx11-dev python3 imagemagick openbox
                            weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
                            acl attr fusefat dosfstools fuse3 libfuse3-dev pkg-config xfsprogs e2fsprogs uidmap git lintian adwaita-qt6 zsh tiled strace xclip tmux bash-completion
-                           devscripts appstream appstream-compose
+                           devscripts appstream appstream-compose debhelper
                            clang libclang-rt-14-dev) ;;
+        --debian) packages+=(mmdebstrap lintian autopkgtest diffoscope-minimal git) ;;
         --bench) packages+=(xvfb x11-utils valgrind libxcb-xtest0-dev tiled hyperfine libspng-dev libpng-dev git python3) ;;
-        *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--tests] [--bench] [--debian]" >&2; exit 2 ;;
     esac
 done
 

@@ -12,7 +12,7 @@
 #include "LayoutRaster.h"
 #include "Picture.h"
 #include "PngEncoder.h"
-#include "ProgramFolder.h"
+#include "ProgramFiles.h"
 #include "RenderSpec.h"
 #include "StandardOutput.h"
 #include "TilePictureSet.h"
@@ -111,6 +111,15 @@ void say(const std::string &message)
     std::fprintf(stderr, "%s%s\n", Prefix, message.c_str());
 }
 
+// The folder of the program's real file, links resolved, as the editor finds
+// its pictures; where it holds none of them, the one its install puts them
+// in. Its bytes as the file system has them.
+std::string programPictureFolder()
+{
+    return ProgramFiles::pictureFolder(ProgramFiles::programFolder(),
+                                       ProgramFiles::Installed::WithHelpers);
+}
+
 // Reads a layout as q9layout's other commands do, with their messages.
 bool load(const std::string &path, LayoutBytes &layout)
 {
@@ -133,10 +142,10 @@ int render(const Options &options)
     // Every picture is loaded before the output is touched, as the editor
     // loads them all: a missing one fails even when no tile shows it.
     Picture *pictures[TilePictureSlots] = {};
-    // The folder's bytes as given, or as the system names the program's own,
-    // the editor's pictures beside it.
+    // The folder's bytes as given, or as the system names the program's
+    // own, the editor's pictures beside it or where its install puts them.
     const QByteArray folder =
-        QByteArray::fromStdString(options.pictures ? *options.pictures : programFolder());
+        QByteArray::fromStdString(options.pictures ? *options.pictures : programPictureFolder());
     try {
         BuildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
     } catch (const Exception &error) {

@@ -19,6 +19,12 @@ LINE_RE='^(//|#|/\*|<!--|\.\\") SPDX-License-Identifier: MIT( \*/| -->)?$'
 # "unknown" otherwise.
 kind() {
     local path=$1 name=${1##*/}
+    # Debian's files of a fixed form without comments; the copyright file is
+    # the licence statement itself.
+    case "$path" in
+        */debian/changelog | */debian/copyright | */debian/source/format) echo exempt; return ;;
+        */debian/control | */debian/tests/control | */debian/upstream/metadata | */debian/source/lintian-overrides) echo source; return ;;
+    esac
     case "$name" in
         LICENSE | *.md | *.bmp | *.png | *.svg | *.json) echo exempt; return ;;
         CMakeLists.txt | .clang-format | .editorconfig | .gitignore | .gitattributes) echo source; return ;;
@@ -83,6 +89,8 @@ cases=(
     'a picture|p.png|PNG|ok'
     'JSON, which has no comments|screen.json|{}|ok'
     'a file of a kind the check does not know|data.csv|a,b|unknown data.csv'
+    'Debian'"'"'s changelog, which has no comments|debian/changelog|q9 (1.0-1) UNRELEASED; urgency=medium|ok'
+    'Debian'"'"'s control file without it|debian/control|Source: q9|missing debian/control'
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r _ path content _ <<<"$row"

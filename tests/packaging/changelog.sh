@@ -1,9 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# The build's changelog maker: CHANGELOG.md becomes a Debian changelog whose
-# every entry parses, carries the weekday of its date and keeps its lines
-# within 80 columns, and the metainfo's releases with the same items, escaped
-# for XML; a CHANGELOG.md it cannot read stops the build and writes nothing.
+# The build's changelog reader: CHANGELOG.md becomes the metainfo's releases,
+# each with its date and its items, escaped for XML; a CHANGELOG.md it cannot
+# read stops the build and writes nothing.
 # usage: changelog.sh path/to/Changelog.cmake
 set -uo pipefail
 source "$(dirname "$0")/../support/checks.sh"
@@ -16,9 +15,8 @@ printf '<component>\n  <id>@Q9_APPSTREAM_ID@</id>\n  <releases>\n    @Q9_RELEASE
 
 # make VERSION: runs the maker on CHANGELOG.md in this folder.
 make() {
-    rm -f changelog metainfo.xml
-    cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=q9test -DVERSION="$1" \
-        -DMAINTAINER="Ann Example <ann@example.org>" -DDEBIAN=changelog -DAPPSTREAM_ID=org.example.q9test \
+    rm -f metainfo.xml
+    cmake -DCHANGELOG=CHANGELOG.md -DVERSION="$1" -DAPPSTREAM_ID=org.example.q9test \
         -DMETAINFO_IN=metainfo.in -DMETAINFO=metainfo.xml -P "$script" >out 2>&1
 }
 
@@ -30,11 +28,10 @@ Text before the first version is the file's own.
 
 ## 2.0.0 (2100-03-01)
 
-- Brackets [like these]; semicolons; `backquotes` dropped; & < > kept as they
-  are in the changelog and escaped in the metainfo.
-- A long item that goes on and on so that it has to be wrapped over more than
-  one line of the Debian changelog, whose lines must stay within eighty
-  columns, every word kept in its order.
+- Brackets [like these]; semicolons; `backquotes` dropped; & < > escaped in
+  the metainfo.
+- An item over more than one line, its lines joined by one space each, every
+  word kept in its order.
 
 ## 1.1.0 (2024-02-29)
 
@@ -49,36 +46,12 @@ if make 2.0.0; then
 else
     fail_check "the maker failed: $(cat out)"
 fi
-versions=$(dpkg-parsechangelog -l changelog --all --format rfc822 2>&1 | sed -n 's/^Version: //p' | tr '\n' ' ')
-if [ "$versions" = "2.0.0 1.1.0 1.0.0 " ]; then
-    ok "dpkg-parsechangelog reads the entries $versions"
-else
-    fail_check "dpkg-parsechangelog reads '$versions': $(dpkg-parsechangelog -l changelog 2>&1 | head -3)"
-fi
-# version|date: each entry's trailer with the weekday that date has.
-for row in '2.0.0|2100-03-01' '1.1.0|2024-02-29' '1.0.0|2000-01-01'; do
-    IFS='|' read -r version date <<<"$row"
-    want=" -- Ann Example <ann@example.org>  $(LC_ALL=C date -u -d "$date" '+%a, %d %b %Y') 00:00:00 +0000"
-    got=$(sed -n "/^q9test ($version)/,/^ -- /p" changelog | tail -1)
-    if [ "$got" = "$want" ]; then
-        ok "$version: '$got'"
-    else
-        fail_check "$version: expected '$want', made '$got'"
-    fi
-done
-expected='  * Brackets [like these]; semicolons; backquotes dropped; & < > kept as they
-    are in the changelog and escaped in the metainfo.
-  * A long item that goes on and on so that it has to be wrapped over more
-    than one line of the Debian changelog, whose lines must stay within eighty
-    columns, every word kept in its order.'
-if [ "$(sed -n '3,7p' changelog)" = "$expected" ]; then
-    ok "items wrapped within 78 columns, words and signs kept"
-else
-    fail_check "the newest entry's items differ (< expected, > made):"
-    diff <(echo "$expected") <(sed -n '3,7p' changelog) | sed 's/^/    /'
-fi
-if grep -qF '<li>Brackets [like these]; semicolons; backquotes dropped; &amp; &lt; &gt; kept as they are in the changelog and escaped in the metainfo.</li>' metainfo.xml &&
+if grep -qF '<li>Brackets [like these]; semicolons; backquotes dropped; &amp; &lt; &gt; escaped in the metainfo.</li>' metainfo.xml &&
+    grep -qF '<li>An item over more than one line, its lines joined by one space each, every word kept in its order.</li>' metainfo.xml &&
+    grep -qF '<release version="2.0.0" date="2100-03-01">' metainfo.xml &&
     grep -qF '<release version="1.1.0" date="2024-02-29">' metainfo.xml &&
+    grep -qF '<release version="1.0.0" date="2000-01-01">' metainfo.xml &&
+    [ "$(grep -c '<release ' metainfo.xml)" = 3 ] &&
     grep -qF '<id>org.example.q9test</id>' metainfo.xml &&
     python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' metainfo.xml; then
     ok "metainfo: well-formed, three releases with their dates, items escaped, the id filled in"
@@ -105,7 +78,7 @@ for row in "${cases[@]}"; do
         fail_check "$name: the maker went through"
     elif ! grep -qF "$message" out; then
         fail_check "$name: expected '$message', the maker said: $(tr '\n' ' ' <out)"
-    elif [ -e changelog ] || [ -e metainfo.xml ]; then
+    elif [ -e metainfo.xml ]; then
         fail_check "$name: the maker failed but wrote its output"
     else
         ok "$name: '$message'"

@@ -32,13 +32,15 @@ require_relative() {
     done
 }
 
-# install_test_init NAME BUILD-DIR SOURCE-DIR APPDIR BINDIR DATADIR: sets
-# build, source, appdir, bindir and datadir from the test's arguments, and
-# WORK (and work) to a scratch folder that is removed on the way out.
+# install_test_init NAME BUILD-DIR SOURCE-DIR BINDIR HELPERDIR APPDATADIR
+# DATADIR: sets build, source, bindir, helperdir (q9layout-render's folder),
+# appdata (the pictures' and Tiled's folder) and datadir from the test's
+# arguments, and WORK (and work) to a scratch folder that is removed on the
+# way out.
 # shellcheck disable=SC2034 # the variables are for the script that sources this
 install_test_init() {
-    build=$2 source=$3 appdir=$4 bindir=$5 datadir=$6
-    require_relative "$appdir" "$bindir" "$datadir"
+    build=$2 source=$3 bindir=$4 helperdir=$5 appdata=$6 datadir=$7
+    require_relative "$bindir" "$helperdir" "$appdata" "$datadir"
     WORK=$(mktemp -d "/tmp/$1.XXXXXX")
     work=$WORK
     trap cleanup EXIT
@@ -55,14 +57,14 @@ run_logged() {
     return 1
 }
 
-# The names the program loads from its folder; users replace these files.
+# The names the program loads from its folder, or from the data folder of
+# its install; users replace these files.
 PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rblock.bmp
           roundblock.bmp glass.bmp glass2.bmp glass3.bmp glass4.bmp ring.bmp
           emerald1.bmp emerald2.bmp emerald3.bmp emerald4.bmp emerald5.bmp emerald6.bmp
           ghostblock.bmp)
 
-# The programs installed beside the pictures, each with a link on the PATH and
-# a manual page.
+# The programs on the PATH, each with a manual page.
 PROGRAMS=(q9editor q9layout)
 
 # The sizes of the icon in hicolor, besides the scalable one; 32 is the
@@ -78,30 +80,34 @@ icon_source() {
     if [ "$1" = 32 ]; then echo q9editor.png; else echo "q9editor-$1.png"; fi
 }
 
-# expected_files APPDIR BINDIR DATADIR [package]: every file and link of an
-# installed tree relative to its prefix, sorted; nothing else may be
-# installed. The package also carries lintian's overrides.
+# expected_files BINDIR HELPERDIR APPDATADIR DATADIR [package]: every file of
+# an installed tree relative to its prefix, sorted; nothing else may be
+# installed. The package has the Debian changelog beside the upstream one,
+# both compressed, and lintian's overrides.
 expected_files() {
-    local appdir=$1 bindir=$2 datadir=$3 picture size
+    local bindir=$1 helperdir=$2 appdata=$3 datadir=$4 picture size
     {
-        [ "${4:-}" = package ] && echo "$datadir/lintian/overrides/q9editor"
+        if [ "${5:-}" = package ]; then
+            echo "$datadir/lintian/overrides/q9editor"
+            echo "$datadir/doc/q9editor/changelog.gz"
+            echo "$datadir/doc/q9editor/changelog.Debian.gz"
+        else
+            echo "$datadir/doc/q9editor/CHANGELOG.md"
+        fi
         echo "$datadir/doc/q9editor/copyright"
-        echo "$datadir/doc/q9editor/changelog.gz"
         echo "$datadir/metainfo/$APPSTREAM_ID.metainfo.xml"
         for program in "${PROGRAMS[@]}"; do
             echo "$bindir/$program"
-            echo "$appdir/$program"
             echo "$datadir/man/man1/$program.1.gz"
         done
-        echo "$appdir/q9layout-render"
-        # q9layout-text, a link beside q9layout and on the PATH: git's textconv.
+        echo "$helperdir/q9layout-render"
+        # q9layout-text, a link beside q9layout on the PATH: git's textconv.
         echo "$bindir/q9layout-text"
-        echo "$appdir/q9layout-text"
         echo "$datadir/man/man1/q9layout-text.1.gz"
         echo "$datadir/bash-completion/completions/q9layout"
         echo "$datadir/zsh/vendor-completions/_q9layout"
-        for file in q9layout.js q9layout-codes.tsx q9layout-codes.png; do echo "$appdir/tiled/$file"; done
-        for picture in "${PICTURES[@]}"; do echo "$appdir/$picture"; done
+        for file in q9layout.js q9layout-codes.tsx q9layout-codes.png; do echo "$appdata/tiled/$file"; done
+        for picture in "${PICTURES[@]}"; do echo "$appdata/$picture"; done
         echo "$datadir/applications/q9editor.desktop"
         for size in "${ICON_SIZES[@]}"; do
             echo "$datadir/icons/hicolor/${size}x$size/apps/q9editor.png"
@@ -110,11 +116,12 @@ expected_files() {
     } | LC_ALL=C sort
 }
 
-# expect_files WHERE LISTING APPDIR BINDIR DATADIR [package]: LISTING, sorted
-# and one a line, names exactly the files that expected_files does.
+# expect_files WHERE LISTING BINDIR HELPERDIR APPDATADIR DATADIR [package]:
+# LISTING, sorted and one a line, names exactly the files that expected_files
+# does.
 expect_files() {
     local where=$1 seen=$2 expected
-    expected=$(expected_files "$3" "$4" "$5" "${6:-}")
+    expected=$(expected_files "$3" "$4" "$5" "$6" "${7:-}")
     if [ "$seen" = "$expected" ]; then
         ok "exactly the $(echo "$expected" | wc -l) expected files $where"
     else
@@ -123,53 +130,78 @@ expect_files() {
     fi
 }
 
-# check_tree ROOT APPDIR BINDIR DATADIR SOURCE [package]: the files under an
-# installed prefix (or an unpacked package) against what the program needs.
-check_tree() {
-    local root=$1 appdir=$2 bindir=$3 datadir=$4 source=$5
-
-    local seen
-    seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-    expect_files "under $root" "$seen" "$appdir" "$bindir" "$datadir" "${6:-}"
-
-    local name
-    for name in "${PROGRAMS[@]}"; do
-        check_program "$root" "$appdir" "$bindir" "$datadir" "$name"
-    done
-
-    local picture bad=0
-    for picture in "${PICTURES[@]}"; do
-        if ! cmp -s "$root/$appdir/$picture" "$source/pictures/$picture"; then
-            fail_check "$appdir/$picture missing or not the same as pictures/$picture"
-            bad=1
-        fi
-    done
-    [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures beside the program, the same as in pictures/"
-
-    # The renderer finds the installed pictures beside itself, with no display.
-    local render=$root/$appdir/q9layout-render scratch
+# check_render RENDER: q9layout-render, where it is installed, draws a layout
+# with the installed pictures, with no display.
+check_render() {
+    local render=$1 scratch
     scratch=$(mktemp -d)
     head -c 4096 /dev/urandom >"$scratch/layout.bin"
     if (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
             "$render" layout.bin -o out.png --scale 2 2>"$scratch/err") &&
         file -b "$scratch/out.png" | grep -q 'PNG image data, 3072 x 3072'; then
-        ok "$appdir/q9layout-render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
+        ok "$render draws a layout: $(file -b "$scratch/out.png" | cut -d, -f1-2)"
     else
-        fail_check "$appdir/q9layout-render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
+        fail_check "$render did not draw a layout: $(cat "$scratch/err" 2>/dev/null)"
     fi
     rm -rf "$scratch"
+}
 
-    # q9layout finds Tiled's extension beside itself and hands it out whole.
+# check_tiled_extension Q9LAYOUT SOURCE: the installed q9layout finds Tiled's
+# extension where the install put it and hands it out whole.
+check_tiled_extension() {
+    local q9layout=$1 source=$2 scratch
     scratch=$(mktemp -d)
-    if "$root/$appdir/q9layout" tiled-extension "$scratch" >/dev/null 2>"$scratch/err" &&
+    if "$q9layout" tiled-extension "$scratch" >/dev/null 2>"$scratch/err" &&
         cmp -s "$scratch/q9layout/q9layout.js" "$source/tiled/q9layout.js" &&
         file -b "$scratch/q9layout/q9layout-codes.png" | grep -q 'PNG image data, 384 x 384' &&
         grep -q 'name="q9layout codes"' "$scratch/q9layout/q9layout-codes.tsx"; then
-        ok "q9layout tiled-extension puts the installed extension and its tileset in a folder"
+        ok "$q9layout tiled-extension puts the installed extension and its tileset in a folder"
     else
-        fail_check "q9layout tiled-extension from $appdir: $(cat "$scratch/err" 2>/dev/null)"
+        fail_check "$q9layout tiled-extension: $(cat "$scratch/err" 2>/dev/null)"
     fi
     rm -rf "$scratch"
+}
+
+# check_modes ROOT: every folder under ROOT is 0755 and every file 0644 or,
+# for the programs, 0755, whatever the umask of the one who installed.
+check_modes() {
+    local root=$1 odd
+    odd=$(cd "$root" && find . \( -type d ! -perm 0755 \) -o \( -type f ! -perm 0644 ! -perm 0755 \) \
+        -printf '%m %p\n')
+    if [ -z "$odd" ]; then
+        ok "every folder under $root 0755, every file 0644 or 0755"
+    else
+        fail_check "modes under $root that depend on the umask:"
+        sed 's/^/    /' <<<"$odd"
+    fi
+}
+
+# check_tree ROOT BINDIR HELPERDIR APPDATADIR DATADIR SOURCE [package]: the
+# files under an installed prefix (or an unpacked package) against what the
+# program needs.
+check_tree() {
+    local root=$1 bindir=$2 helperdir=$3 appdata=$4 datadir=$5 source=$6
+
+    local seen
+    seen=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+    expect_files "under $root" "$seen" "$bindir" "$helperdir" "$appdata" "$datadir" "${7:-}"
+
+    local name
+    for name in "${PROGRAMS[@]}"; do
+        check_program "$root" "$bindir" "$datadir" "$name"
+    done
+
+    local picture bad=0
+    for picture in "${PICTURES[@]}"; do
+        if ! cmp -s "$root/$appdata/$picture" "$source/pictures/$picture"; then
+            fail_check "$appdata/$picture missing or not the same as pictures/$picture"
+            bad=1
+        fi
+    done
+    [ $bad -eq 0 ] && ok "all ${#PICTURES[@]} pictures in $appdata, the same as in pictures/"
+
+    check_render "$root/$helperdir/q9layout-render"
+    check_tiled_extension "$root/$bindir/q9layout" "$source"
 
     local desktop=$root/$datadir/applications/q9editor.desktop output
     if output=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$output" ]; then
@@ -195,7 +227,7 @@ check_tree() {
         fi
     done
 
-    check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source"
+    check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source" "${7:-}"
     check_metainfo "$root/$datadir/metainfo/$APPSTREAM_ID.metainfo.xml" "$source"
 
     local size icon bad_icons=0
@@ -221,42 +253,73 @@ changelog_versions() {
     sed -n 's/^## \([0-9][0-9.]*\) ([0-9-]*)$/\1/p' "$1"
 }
 
-# check_documents DOCDIR SHOWN SOURCE: the copyright file in Debian's
-# machine-readable form names the licence of LICENSE with its very text, and
-# the changelog, compressed as Debian keeps it, parses with every version of
-# CHANGELOG.md in its order.
-check_documents() {
-    local doc=$1 shown=$2 source=$3 copyright=$1/copyright
-    local licence_text paragraph
-    # LICENSE less its title and notice: the text of the paragraph License: MIT.
+# check_copyright FILE SHOWN SOURCE: FILE is Debian's machine-readable
+# copyright file naming the licence of LICENSE with its very text, and the
+# upstream's contact and source.
+check_copyright() {
+    local copyright=$1 shown=$2 source=$3 licence_text paragraph
+    # LICENSE less its title and notice: the text of the paragraph License: Expat.
     licence_text=$(sed '1,/^Copyright/d' "$source/LICENSE" | sed '/./,$!d')
     # The lines after the paragraph's first, each indented, empty ones " .".
-    paragraph=$(awk 'found { print } /^License: MIT$/ && ++seen == 2 { found = 1 }' "$copyright" 2>/dev/null)
+    paragraph=$(awk 'found { print } /^License: Expat$/ && ++seen == 2 { found = 1 }' "$copyright" 2>/dev/null)
     if head -1 "$copyright" 2>/dev/null |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
         grep -qx 'Files: \*' "$copyright" &&
         grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" &&
+        grep -q '^Upstream-Contact: .* <.*@.*>$' "$copyright" && grep -q '^Source: ' "$copyright" &&
         [ -n "$paragraph" ] && ! grep -qv '^ ' <<<"$paragraph" &&
         [ "$(sed 's/^ //; s/^\.$//' <<<"$paragraph")" = "$licence_text" ]; then
-        ok "$shown/copyright: machine-readable, Files: * under MIT, with the text of LICENSE"
+        ok "$shown: machine-readable, Files: * under Expat with the text of LICENSE, Upstream-Contact and Source"
     else
-        fail_check "$shown/copyright is missing, not machine-readable or not the licence of LICENSE:"
+        fail_check "$shown is missing, not machine-readable or not the licence of LICENSE:"
         sed 's/^/    /' "$copyright" 2>&1 | head -20
     fi
+}
 
-    local changelog=$doc/changelog.gz parsed want
-    if ! file -b "$changelog" | grep -q 'gzip compressed data, max compression'; then
-        fail_check "$shown/changelog.gz is no file compressed with gzip -9: $(file -b "$changelog" 2>&1)"
+# check_documents DOCDIR SHOWN SOURCE [package]: the copyright file is
+# LICENSE, in the package debian/copyright (check_copyright); the changelog
+# is CHANGELOG.md, compressed as Debian keeps it in the package, and there
+# the Debian changelog parses with the package's version.
+check_documents() {
+    local doc=$1 shown=$2 source=$3
+    if [ "${4:-}" != package ]; then
+        if cmp -s "$doc/copyright" "$source/LICENSE"; then
+            ok "$shown/copyright is LICENSE"
+        else
+            fail_check "$shown/copyright is missing or not LICENSE"
+        fi
+        if cmp -s "$doc/CHANGELOG.md" "$source/CHANGELOG.md"; then
+            ok "$shown/CHANGELOG.md is the project's"
+        else
+            fail_check "$shown/CHANGELOG.md is missing or not the project's"
+        fi
         return
     fi
-    zcat "$changelog" >"$WORK/changelog"
-    want=$(changelog_versions "$source/CHANGELOG.md")
-    if parsed=$(dpkg-parsechangelog -l "$WORK/changelog" --all --format rfc822 2>&1 |
-                sed -n 's/^Version: //p') &&
-        [ "$parsed" = "$want" ]; then
-        ok "$shown/changelog.gz parses as a Debian changelog with the versions $(echo $parsed)"
+    check_copyright "$doc/copyright" "$shown/copyright" "$source"
+    if cmp -s "$doc/copyright" "$source/debian/copyright"; then
+        ok "$shown/copyright is debian/copyright"
     else
-        fail_check "$shown/changelog.gz: expected the versions $(echo $want), dpkg-parsechangelog says: $parsed"
+        fail_check "$shown/copyright is not debian/copyright"
+    fi
+    local name
+    for name in changelog.gz changelog.Debian.gz; do
+        if ! file -b "$doc/$name" | grep -q 'gzip compressed data, max compression'; then
+            fail_check "$shown/$name is no file compressed with gzip -9: $(file -b "$doc/$name" 2>&1)"
+        fi
+    done
+    if zcat "$doc/changelog.gz" 2>/dev/null | cmp -s - "$source/CHANGELOG.md"; then
+        ok "$shown/changelog.gz is CHANGELOG.md"
+    else
+        fail_check "$shown/changelog.gz is not CHANGELOG.md"
+    fi
+    local parsed want
+    want=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+    zcat "$doc/changelog.Debian.gz" >"$WORK/changelog.Debian" 2>/dev/null
+    if parsed=$(dpkg-parsechangelog -l "$WORK/changelog.Debian" -S Version 2>&1) &&
+        [ "$parsed" = "$want" ]; then
+        ok "$shown/changelog.Debian.gz parses, newest version $parsed as in debian/changelog"
+    else
+        fail_check "$shown/changelog.Debian.gz: expected version $want, dpkg-parsechangelog says: $parsed"
     fi
 }
 
@@ -332,35 +395,18 @@ check_compose() {
     fi
 }
 
-# check_program ROOT APPDIR BINDIR DATADIR NAME: the program NAME is an
-# executable beside the pictures, the link on the PATH leads to it, and its
-# manual page reads without a warning.
+# check_program ROOT BINDIR DATADIR NAME: the program NAME is an executable
+# on the PATH, itself and no link, and its manual page reads without a
+# warning.
 check_program() {
-    local root=$1 appdir=$2 bindir=$3 datadir=$4 name=$5
-    local link=$root/$bindir/$name program=$root/$appdir/$name
+    local root=$1 bindir=$2 datadir=$3 name=$4
+    local program=$root/$bindir/$name
 
-    if [ -x "$program" ] && file -b "$program" | grep -q 'ELF.*executable'; then
-        ok "$appdir/$name is an executable: $(file -b "$program" | cut -d, -f1-2)"
+    if [ -f "$program" ] && [ ! -L "$program" ] && [ -x "$program" ] &&
+        file -b "$program" | grep -q 'ELF.*executable'; then
+        ok "$bindir/$name is an executable, no link: $(file -b "$program" | cut -d, -f1-2)"
     else
-        fail_check "$appdir/$name is no executable: $(file -b "$program" 2>&1)"
-    fi
-
-    local want target
-    want=$(realpath -m --relative-to="$root/$bindir" "$program")
-    if [ -L "$link" ]; then
-        target=$(readlink "$link")
-        if [ "$target" = "$want" ]; then
-            ok "$bindir/$name is a link to $target"
-        else
-            fail_check "$bindir/$name links to '$target', expected '$want'"
-        fi
-        if [ "$(readlink -f "$link")" = "$(readlink -f "$program")" ]; then
-            ok "the link resolves to the installed program"
-        else
-            fail_check "the link resolves to '$(readlink -f "$link")', not to the program"
-        fi
-    else
-        fail_check "$bindir/$name is no link: $(ls -ld "$link" 2>&1)"
+        fail_check "$bindir/$name is no executable of its own: $(ls -ld "$program" 2>&1); $(file -b "$program" 2>&1)"
     fi
 
     local page=$root/$datadir/man/man1/$name.1.gz output
@@ -376,44 +422,63 @@ check_program() {
     fi
 }
 
-# check_q9layout LINK: the installed q9layout, started through its link on
-# the PATH, works on a layout file.
+# check_q9layout Q9LAYOUT: the installed q9layout works on a layout file.
 check_q9layout() {
-    local link=$1 layout=$WORK/q9layout-check.bin output
+    local q9layout=$1 layout=$WORK/q9layout-check.bin output
     head -c 4096 /dev/urandom >"$layout"
     printf '\x00' | dd of="$layout" bs=1 seek=100 conv=notrunc status=none
-    if output=$("$link" --version 2>&1) && [[ $output =~ ^q9layout\ [0-9.]+$ ]]; then
-        ok "$link --version: $output"
+    if output=$("$q9layout" --version 2>&1) && [[ $output =~ ^q9layout\ [0-9.]+$ ]]; then
+        ok "$q9layout --version: $output"
     else
-        fail_check "$link --version: '$output'"
+        fail_check "$q9layout --version: '$output'"
     fi
-    if "$link" text "$layout" | "$link" build - -o "$layout.built" && cmp -s "$layout" "$layout.built"; then
+    if "$q9layout" text "$layout" | "$q9layout" build - -o "$layout.built" && cmp -s "$layout" "$layout.built"; then
         ok "q9layout text | q9layout build - gives the layout back"
     else
         fail_check "q9layout text | q9layout build - did not give the layout back"
     fi
-    if cmp -s <("$link-text" "$layout" 2>&1) <("$link" text "$layout" 2>&1); then
-        ok "$link-text is q9layout text"
+    if cmp -s <("$q9layout-text" "$layout" 2>&1) <("$q9layout" text "$layout" 2>&1); then
+        ok "$q9layout-text is q9layout text"
     else
-        fail_check "$link-text does not print the text of a layout"
+        fail_check "$q9layout-text does not print the text of a layout"
     fi
     printf '\x25' | dd of="$layout.built" bs=1 seek=100 conv=notrunc status=none
     local status=0
-    output=$("$link" diff "$layout" "$layout.built" 2>&1) || status=$?
+    output=$("$q9layout" diff "$layout" "$layout.built" 2>&1) || status=$?
     if [ $status = 1 ] &&
         [ "$output" = "tile 100 (column 36, row 1): 0 (0 - Empty Tile) -> 37 (25 - Bumper)" ]; then
         ok "q9layout diff: '$output', status 1"
     else
         fail_check "q9layout diff: status $status, '$output'"
     fi
-    # render is handed on to the renderer installed beside the real file.
+    # render is handed on to the renderer, beside the real file or installed.
     if (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-        "$link" render "$layout" -o "$layout.png") 2>"$layout.err" &&
+        "$q9layout" render "$layout" -o "$layout.png") 2>"$layout.err" &&
         file -b "$layout.png" | grep -q 'PNG image data, 1536 x 1536'; then
-        ok "q9layout render through the link: $(file -b "$layout.png" | cut -d, -f1-2)"
+        ok "q9layout render: $(file -b "$layout.png" | cut -d, -f1-2)"
     else
-        fail_check "q9layout render through the link: $(cat "$layout.err")"
+        fail_check "q9layout render: $(cat "$layout.err")"
     fi
+}
+
+# check_lintian FILE...: lintian --pedantic -I -E --display-experimental on
+# the files (packages, .dsc, .changes) gives no tag but those the overrides
+# list with their reasons; the overridden ones are listed. lintian exits
+# with 1 when it cannot check at all, with 2 when it found errors.
+check_lintian() {
+    local status=0 tags
+    tags=$(lintian --pedantic -I -E --display-experimental "$@" 2>"$WORK/lintian.err") || status=$?
+    echo "${tags:-(no tags)}" | sed 's/^/    /'
+    if [ $status != 0 ] && [ $status != 2 ]; then
+        fail_check "lintian could not check: status $status: $(cat "$WORK/lintian.err")"
+    elif grep -qE '^[A-Z]: ' <<<"$tags"; then
+        fail_check "lintian gives $(grep -cE '^[A-Z]: ' <<<"$tags") tags that the overrides do not list"
+    else
+        ok "lintian gives no tag beyond the overrides"
+    fi
+    echo "  overridden:"
+    lintian --pedantic -I -E --display-experimental --show-overrides "$@" 2>/dev/null |
+        grep '^O: ' | sed 's/^/    /'
 }
 
 # Qt keeps its file dialog settings under HOME; each run gets its own.
@@ -487,7 +552,7 @@ wait_exit() {
 # The file dialog asks for a layout; its caption is Qt's own.
 DIALOG_NAME='^Open$'
 
-# run_cancel LINK LOG: the dialog comes up, Escape ends the program with 255.
+# run_cancel PROGRAM LOG: the dialog comes up, Escape ends the program with 255.
 run_cancel() {
     local dialog
     start_program "$1" "$2"
@@ -510,7 +575,7 @@ run_cancel() {
     fi
 }
 
-# open_layout LINK LOG FILE: starts the program and picks FILE in its dialog.
+# open_layout PROGRAM LOG FILE: starts the program and picks FILE in its dialog.
 # Sets MAIN_WINDOW to the main window, which exists unmapped behind the dialog:
 # the windows that come later (the error box) may briefly carry its caption.
 open_layout() {
@@ -579,7 +644,7 @@ hover_names() {
     fi
 }
 
-# run_hover LINK LOG FILE: a new layout opens a window of tiles, and moving
+# run_hover PROGRAM LOG FILE: a new layout opens a window of tiles, and moving
 # the pointer over them names the tile under it, one apart across and 64 apart
 # down, so the grid of 24 x 24 cells is there; without every picture the
 # program builds no tiles.
@@ -612,7 +677,7 @@ run_hover() {
     stop_program
 }
 
-# run_missing_picture LINK LOG FILE: the same run with a picture removed must
+# run_missing_picture PROGRAM LOG FILE: the same run with a picture removed must
 # show the error box and leave the caption alone, or the hover check above
 # would not tell that the pictures were found.
 run_missing_picture() {
@@ -706,24 +771,33 @@ hover_caption() {
     wait_caption "$1" "^${HOVER_PREFIX}" 10
 }
 
-# run_screenshot LINK LOG FILE: the program on a stage, the pointer over an
+# open_stage PROGRAM LOG FILE: the stage, built into FILE with the q9layout
+# beside PROGRAM, opened through the dialog, the pointer over its emerald in
+# column 16, row 9; STAGE_CAPTION is the caption then. Fails, with the
+# program stopped, where a step does.
+open_stage() {
+    local bindir
+    bindir=$(dirname "$1")
+    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return 1; }
+    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
+        stop_program
+        return 1
+    fi
+    # The menu bar is less than a tile high.
+    if ! STAGE_CAPTION=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
+        fail_check "the caption names no tile over the stage: '$STAGE_CAPTION'"
+        stop_program
+        return 1
+    fi
+    ok "pointer over the stage: '$STAGE_CAPTION'"
+}
+
+# run_screenshot PROGRAM LOG FILE: the program on a stage, the pointer over an
 # emerald, its window taken as the README shows it. With Q9_SCREENSHOT set
 # to a path, the picture is also kept there (docs/q9editor.png is one).
 run_screenshot() {
-    local bindir caption shot=$WORK/q9editor.png size
-    bindir=$(dirname "$1")
-    stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return; }
-    if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
-        stop_program
-        return
-    fi
-    # The emerald in column 16, row 9; the menu bar is less than a tile high.
-    if ! caption=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
-        fail_check "the caption names no tile over the stage: '$caption'"
-        stop_program
-        return
-    fi
-    ok "pointer over the stage: '$caption'"
+    local shot=$WORK/q9editor.png size
+    open_stage "$@" || return
     if import -window "$MAIN_WINDOW" "$shot" 2>"$WORK/import.err" &&
         size=$(identify -format '%wx%h' "$shot") && [ "$size" = 870x500 ]; then
         ok "window taken: $shot, $size"
@@ -734,6 +808,44 @@ run_screenshot() {
         fail_check "could not take the window as 870x500: ${size:-} $(cat "$WORK/import.err")"
     fi
     stop_program
+}
+
+# run_open_save PROGRAM LOG FILE: the stage opened (open_stage); a click on
+# the emerald places the picker's first object (code 0) there, Ctrl+S saves,
+# the box is confirmed, and FILE then holds the stage with that one byte 0,
+# every other byte as it was.
+run_open_save() {
+    local caption box tile
+    open_stage "$@" || return
+    cp "$3" "$WORK/stage.orig"
+    tile=$(tile_in "$STAGE_CAPTION")
+    xdotool click 1
+    # The caption changes only when the pointer moves: over the tile to the
+    # right, named there, and back.
+    xdotool mousemove --window "$MAIN_WINDOW" $((17 * 24 + 12)) $((9 * 24 + 30))
+    wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$((tile + 1)), " 10 >/dev/null
+    xdotool mousemove --window "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))
+    if caption=$(wait_caption "$MAIN_WINDOW" "^${HOVER_PREFIX}$tile, which is object n${ORDINAL} 0\\(" 10); then
+        ok "a click placed code 0: '$caption'"
+    else
+        fail_check "after the click the caption says '$caption'"
+    fi
+    xdotool windowfocus --sync "$MAIN_WINDOW"
+    xdotool key ctrl+s
+    if box=$(wait_program_window "^${APP_TITLE}\$" 20); then
+        ok "Ctrl+S: box $box '$APP_TITLE'"
+        xdotool windowfocus --sync "$box"
+        xdotool key Return
+    else
+        fail_check "Ctrl+S brought up no box"
+    fi
+    stop_program
+    printf '\x00' | dd of="$WORK/stage.orig" bs=1 seek="$tile" conv=notrunc status=none
+    if cmp "$WORK/stage.orig" "$3" >"$WORK/cmp.out" 2>&1; then
+        ok "$3: all 4096 bytes as opened, but tile $tile now 0"
+    else
+        fail_check "$3 is not the stage with tile $tile at 0: $(cat "$WORK/cmp.out"), $(stat -c %s "$3" 2>&1) bytes"
+    fi
 }
 
 # run_own_pictures OWN-BINDIR RINGS OTHER-BINDIR: under OWN-BINDIR's install,
@@ -748,7 +860,7 @@ run_own_pictures() {
         colours=$(convert "$WORK/rings.png" -alpha off -unique-colors -depth 8 txt:- |
                   grep -o '#[0-9A-F]\{6\}' | tr '\n' ' ') &&
         [ "$colours" = "#FF00FF " ]; then
-        ok "q9layout render through ~/.local/bin: every pixel of the rings is the own picture's #FF00FF"
+        ok "q9layout render in $own: every pixel of the rings is the own picture's #FF00FF"
     else
         fail_check "q9layout render of the rings: colours '${colours:-}' $(cat "$WORK/rings.err")"
     fi

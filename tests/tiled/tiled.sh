@@ -133,12 +133,13 @@ else
     fail_check "  said: $(cat -v "$ERR")"
 fi
 rm -f "$odd"
-# A q9layout without the extension beside it: nothing goes half-way.
+# A q9layout without the extension beside it or installed: nothing goes
+# half-way, and the message names the installed place it looked in last.
 mkdir -p alone
 cp "$q" alone/q9layout
 run env -u XDG_CONFIG_HOME HOME="$WORK/alone/home" alone/q9layout tiled-extension
 if expect "a q9layout with no tiled/ beside it" 2 1 stdout-empty &&
-    grep -qF "$WORK/alone/tiled/q9layout.js: No such file or directory" "$ERR" &&
+    grep -qF "$WORK/share/q9editor/tiled/q9layout.js: No such file or directory" "$ERR" &&
     [ ! -e alone/home ]; then
     ok "  $(cat "$ERR"); nothing made"
 else
