@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "PointerWatcher.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+PointerWatcher::PointerWatcher(QWidget *widget, Handlers handlers)
+    : QObject(widget), m_widget(widget), m_handlers(std::move(handlers))
+{
+    qApp->installEventFilter(this);
+}
+
+PointerWatcher::~PointerWatcher()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the window system delivers goes to a window first; the widgets
+    // get it from there.
+    if (!watched->isWindowType())
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) {
+        // While a pop-up is open it takes every press, inside it or not, and
+        // closes on one outside.
+        m_handlers.pressed(static_cast<QMouseEvent *>(event)->timestamp(),
+                           QApplication::activePopupWidget() != nullptr);
+        return false;
+    }
+    if (type != QEvent::MouseMove && type != QEvent::Enter && type != QEvent::Leave)
+        return false;
+    const bool ours = watched == m_widget->window()->windowHandle();
+    if (!ours) {
+        // Over a pop-up or a box, or a press held from it.
+        if (type != QEvent::Leave)
+            m_handlers.left();
+        return false;
+    }
+    // A pop-up takes the pointer wherever it is until it closes; what lies
+    // under it is no concern of the window's meanwhile.
+    if (type == QEvent::Leave || QApplication::activePopupWidget())
+        m_handlers.left();
+    else if (type == QEvent::Enter)
+        m_handlers.entered(static_cast<QEnterEvent *>(event)->position());
+    else
+        m_handlers.moved(static_cast<QMouseEvent *>(event)->position());
+    return false;
+}
