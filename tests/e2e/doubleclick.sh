@@ -1,0 +1,221 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# A double-click whose first click closes a pop-up or a box places nothing on
+# the tile under its second click: an entry of the picker's open list, an
+# item of the field's right-click menu, the OK of "Layout saved!" and the
+# Save As dialog's Save button, each double-clicked 50, 150 and 300 ms apart.
+# The first click does its job (the entry is chosen, the box and the dialog
+# close); after each the layout is saved and every byte of the file
+# compared. A first click into the window after another program had the
+# pointer and the keyboard still places.
+#
+# E2E_DESKTOP: openbox (the default), none (no window manager) or weston
+# (the program as a Wayland client of weston nested in the Xvfb).
+# E2E_TARGETS: the targets to take, of "list menu box saveas" (all by default).
+set -euo pipefail
+source "$(dirname "$0")/../support/e2e.sh"
+e2e_init "$@"
+DESKTOP=${E2E_DESKTOP:-openbox}
+TARGETS=${E2E_TARGETS:-list menu box saveas}
+E2E_NAME=$E2E_NAME-$DESKTOP
+
+# What the steps need of the desktop, on X11: the windows are X windows of
+# their own, found by their names and kinds.
+desktop_focus_main() { focus "$MAIN"; }
+desktop_confirm_box() { confirm_box; }
+# desktop_wait_popup: a pop-up (a list or a menu) is open at POPUP_X,
+# POPUP_Y, POPUP_W x POPUP_H.
+desktop_wait_popup() {
+    local i id
+    for ((i = 0; i < 200; i++)); do
+        for id in $(mapped_windows); do
+            [ "$(window_type "$id")" = POPUP ] || continue
+            window_geometry "$id" POPUP
+            ((POPUP_W > 1)) || continue
+            POPUP_ID=$id
+            say "pop-up $id at $POPUP_X,$POPUP_Y, ${POPUP_W}x$POPUP_H"
+            return 0
+        done
+        sleep 0.05
+    done
+    fail_test "no pop-up opened"
+}
+desktop_wait_popup_gone() { wait_gone "$POPUP_ID"; }
+# window_geometry ID PREFIX: PREFIX_X, PREFIX_Y, PREFIX_W, PREFIX_H of the
+# window's own area on the screen, without a frame that a window manager
+# puts around it.
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    printf -v "$2_X" %s "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")"
+    printf -v "$2_Y" %s "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")"
+    printf -v "$2_W" %s "$(sed -n 's/^ *Width: *//p' <<<"$info")"
+    printf -v "$2_H" %s "$(sed -n 's/^ *Height: *//p' <<<"$info")"
+}
+desktop_wait_box() {
+    BOX_ID=$(wait_window "$APP_TITLE" DIALOG)
+    window_geometry "$BOX_ID" BOX
+    say "box $BOX_ID at $BOX_X,$BOX_Y, ${BOX_W}x$BOX_H"
+}
+desktop_wait_box_gone() { wait_gone "$BOX_ID"; }
+# desktop_save_as: File > Save As... from the keyboard; the dialog is open
+# at DIALOG_X, DIALOG_Y, DIALOG_W x DIALOG_H with its name field focused.
+desktop_save_as() {
+    local popup
+    focus "$MAIN"
+    xdotool key alt
+    xdotool key Down
+    popup=$(wait_window "$APP_NAME" POPUP)
+    xdotool key Down Return
+    wait_gone "$popup"
+    DIALOG_ID=$(wait_window 'Save As' DIALOG)
+    focus "$DIALOG_ID"
+    window_geometry "$DIALOG_ID" DIALOG
+    say "Save As dialog at $DIALOG_X,$DIALOG_Y, ${DIALOG_W}x$DIALOG_H"
+}
+desktop_close_main() {
+    close_window "$MAIN"
+    expect_exit 0
+}
+
+case $DESKTOP in
+openbox) start_openbox ;;
+none) ;;
+weston) source "$(dirname "$0")/weston.sh" ;;
+*) fail_test "unknown desktop '$DESKTOP'" ;;
+esac
+
+make_layout "$FILES/aimed.bin" '(i * 5) % 41 + 1'
+cp "$FILES/aimed.bin" "$WORK/aimed.bin"
+# The file that Save writes, and what it must hold: the start and the tiles
+# placed on purpose.
+CURRENT=$FILES/aimed.bin
+PLACED=()
+
+if [ "$DESKTOP" = weston ]; then
+    weston_start_app aimed.bin
+else
+    start_app "$FILES"
+    type_in_dialog Open aimed.bin
+    wait_main
+fi
+locate_grid
+
+# save_and_compare STEP: Ctrl+S, the box confirmed, the file compared.
+save_and_compare() {
+    desktop_focus_main
+    xdotool key ctrl+s
+    desktop_confirm_box
+    expect_layout "$CURRENT" "$WORK/aimed.bin" "${PLACED[@]}"
+    say "$1: the file holds only what was placed"
+}
+
+# choose_ring: the picker's field names the ring, the entry the list shows
+# at its bottom row when it opens.
+choose_ring() {
+    desktop_focus_main
+    click_picker
+    xdotool key ctrl+a
+    xdotool type --delay 15 "3A - Ring"
+    xdotool key Return
+}
+
+# place_on TILE CODE: a plain click on the tile places what the picker holds.
+place_on() {
+    click_tile "$1"
+    PLACED+=("$1=$2")
+}
+
+# double_click X Y DELAY: two clicks of the left button DELAY ms apart,
+# where the pointer rests.
+double_click() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.2
+    xdotool click --repeat 2 --delay "$3" 1
+    sleep 0.5
+}
+
+round=0
+for delay in 50 150 300; do
+    for target in $TARGETS; do
+        round=$((round + 1))
+        say "--- $target, double-clicked $delay ms apart"
+        case $target in
+        list)
+            # The list opens below the field with the ring on its bottom row;
+            # its fourth row holds "36 - 3 Block", above tile 194.
+            choose_ring
+            xdotool mousemove $((GRID_X + 8 + 80)) $((GRID_Y + 16 + 10)) click 1
+            desktop_wait_popup
+            screenshot "list-$delay"
+            double_click $((POPUP_X + 40)) $((POPUP_Y + 1 + 3 * 13 + 6)) "$delay"
+            desktop_wait_popup_gone
+            screenshot "list-$delay-after"
+            save_and_compare "the list's entry double-clicked $delay ms apart"
+            # The first click chose the entry: a click places it.
+            place_on $((600 + round)) 0x36
+            save_and_compare "the entry chosen by the double-click"
+            ;;
+        menu)
+            choose_ring
+            desktop_focus_main
+            xdotool mousemove $((GRID_X + 8 + 30)) $((GRID_Y + 16 + 10)) click 3
+            desktop_wait_popup
+            screenshot "menu-$delay"
+            # Its last item, Select All, lies over the grid.
+            double_click $((POPUP_X + 60)) $((POPUP_Y + POPUP_H - 12)) "$delay"
+            desktop_wait_popup_gone
+            save_and_compare "the menu's item double-clicked $delay ms apart"
+            place_on $((650 + round)) 0x3A
+            save_and_compare "the picker after the menu"
+            ;;
+        box)
+            desktop_focus_main
+            xdotool key ctrl+s
+            desktop_wait_box
+            screenshot "box-$delay"
+            double_click $((BOX_X + BOX_W - 50)) $((BOX_Y + BOX_H - 23)) "$delay"
+            desktop_wait_box_gone
+            screenshot "box-$delay-after"
+            save_and_compare "OK of the box double-clicked $delay ms apart"
+            ;;
+        saveas)
+            desktop_save_as
+            screenshot "saveas-$delay"
+            name=saved-$delay.bin
+            xdotool key ctrl+a
+            xdotool type --delay 15 "$name"
+            double_click $((DIALOG_X + DIALOG_W - 51)) $((DIALOG_Y + DIALOG_H - 52)) "$delay"
+            # The first click saved: "Layout saved!" comes.
+            desktop_confirm_box
+            CURRENT=$FILES/$name
+            expect_layout "$CURRENT" "$WORK/aimed.bin" "${PLACED[@]}"
+            save_and_compare "Save of the Save As dialog double-clicked $delay ms apart"
+            ;;
+        esac
+    done
+done
+
+if [ "$DESKTOP" != weston ]; then
+    say "--- a first click after another program"
+    choose_ring
+    command -v xmessage >/dev/null || fail_test "xmessage is not installed"
+    xmessage -geometry 300x80+1000+40 "another program" >/dev/null 2>&1 &
+    XMESSAGE_PID=$!
+    stop_xmessage() {
+        kill "$XMESSAGE_PID" 2>/dev/null || true
+        wait "$XMESSAGE_PID" 2>/dev/null || true
+    }
+    e2e_on_exit stop_xmessage
+    other=$(wait_window xmessage)
+    xdotool mousemove 1100 60 click 1
+    focus "$other"
+    xdotool type --delay 15 "elsewhere"
+    screenshot other-program
+    # One click on a tile of the window, as a person comes back to it.
+    place_on 720 0x3A
+    save_and_compare "a first click after another program"
+fi
+
+desktop_close_main
+say "passed"
