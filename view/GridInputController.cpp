@@ -56,21 +56,25 @@ bool GridInputController::repeatsHeldKey(const KeyInput &key) const
     return key.key == m_releasedKey && key.timestamp == m_releasedAt;
 }
 
-void GridInputController::pressInApplication(quint64 timestamp, bool toPopup)
+void GridInputController::pressInApplication(quint64 timestamp, bool toPopup,
+                                             bool afterClosedWindow)
 {
     // A press that a pop-up hands on again comes with the time it had.
     if (heard(timestamp))
         return;
     m_pressBefore = m_lastPress;
-    m_lastPress = {Landed::Elsewhere, timestamp, toPopup};
+    m_lastPress = {Landed::Elsewhere, timestamp, toPopup, afterClosedWindow};
     m_pressedTile = -1;
 }
 
 Action GridInputController::press(const PointerInput &pointer, Focus)
 {
     const bool pressHeard = heard(pointer.timestamp);
-    if (pressHeard && m_lastPress.sealed) {
-        // The press that closed a pop-up, handed on to the grid.
+    // The press that closed a pop-up, handed on to the grid; or the second
+    // press of a double-click whose first closed a pop-up or a box.
+    if (pressHeard && (m_lastPress.sealed || (m_lastPress.afterClosedWindow &&
+                                              soonAfter(m_pressBefore, pointer.timestamp)))) {
+        m_lastPress.landed = Landed::Grid;
         m_pressedTile = -1;
         return {};
     }
@@ -89,14 +93,19 @@ bool GridInputController::heard(quint64 timestamp) const
     return m_lastPress.landed != Landed::Nowhere && timestamp == m_lastPress.timestamp;
 }
 
+bool GridInputController::soonAfter(const Press &first, quint64 timestamp) const
+{
+    return first.landed != Landed::Nowhere && timestamp >= first.timestamp &&
+           timestamp - first.timestamp < quint64(m_doubleClickInterval);
+}
+
 Action GridInputController::doubleClick(const PointerInput &pointer, Focus)
 {
     // The double-click stands for its second press; its first press is the
     // one before that.
     const bool secondHeard = heard(pointer.timestamp);
     const Press first = secondHeard ? m_pressBefore : m_lastPress;
-    const bool firstOnGrid = first.landed == Landed::Grid && pointer.timestamp >= first.timestamp &&
-                             pointer.timestamp - first.timestamp < quint64(m_doubleClickInterval);
+    const bool firstOnGrid = first.landed == Landed::Grid && soonAfter(first, pointer.timestamp);
     if (!secondHeard)
         m_pressBefore = m_lastPress;
     m_lastPress = {Landed::Grid, pointer.timestamp, false};

@@ -23,7 +23,9 @@ class TileCursor;
 //   on one tile, whatever has the keyboard. The second press of a
 //   double-click counts only when the first press landed on the grid too:
 //   one whose first press went to a pop-up or a box that closed with it
-//   places nothing, nor does a release whose press went elsewhere.
+//   places nothing, nor does a release whose press went elsewhere. A press
+//   within the double-click time of one that went to a window which has
+//   closed since is such a second press, paired or not.
 // - The caption names what lies under the pointer: on every move over a
 //   tile, and whenever the tile under a pointer that has not moved changes
 //   (the view scrolled, or the pointer is back over the window after a
@@ -88,9 +90,14 @@ public:
     void keyRelease(const KeyInput &key);
 
     // Any press of a button in the application, heard before it reaches a
-    // widget; toPopup when a pop-up takes it (and closes with it), which
+    // widget. toPopup when a pop-up takes it (and closes with it), which
     // makes a copy that the pop-up hands on no press of the grid's.
-    void pressInApplication(quint64 timestamp, bool toPopup);
+    // afterClosedWindow when the press before it went to a window that has
+    // closed since: where the window system does not pair the two as a
+    // double-click (on Wayland each window has a place of its own, so the
+    // pointer seems to have jumped), two presses within the double-click
+    // time are one all the same.
+    void pressInApplication(quint64 timestamp, bool toPopup, bool afterClosedWindow);
     Action press(const PointerInput &pointer, Focus focus);
     Action doubleClick(const PointerInput &pointer, Focus focus);
     Action release(const PointerInput &pointer, Focus focus);
@@ -120,10 +127,14 @@ private:
         quint64 timestamp = 0;
         // Taken by a pop-up: no widget takes it after it.
         bool sealed = false;
+        bool afterClosedWindow = false;
     };
 
     // Whether the press at timestamp is the last one the application heard of.
     bool heard(quint64 timestamp) const;
+    // Whether the press at timestamp came within the double-click time of
+    // the press before it.
+    bool soonAfter(const Press &first, quint64 timestamp) const;
     // Whether a press of a placing key repeats one held down: after its
     // first press the key may have gone to a box or a dialog that has gone.
     bool repeatsHeldKey(const KeyInput &key) const;

@@ -28,8 +28,12 @@ bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) {
         // While a pop-up is open it takes every press, inside it or not, and
         // closes on one outside.
+        auto *window = static_cast<QWindow *>(watched);
+        const bool closed = m_pressed && (!m_pressWindow || !m_pressWindow->isVisible());
+        m_pressWindow = window;
+        m_pressed = true;
         m_handlers.pressed(static_cast<QMouseEvent *>(event)->timestamp(),
-                           QApplication::activePopupWidget() != nullptr);
+                           QApplication::activePopupWidget() != nullptr, closed);
         return false;
     }
     if (type != QEvent::MouseMove && type != QEvent::Enter && type != QEvent::Leave)

@@ -3,6 +3,8 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QWindow>
 #include <functional>
 
 class QWidget;
@@ -20,8 +22,10 @@ class PointerWatcher : public QObject
 public:
     struct Handlers
     {
-        // A press in any window; toPopup while a pop-up takes every press.
-        std::function<void(quint64 timestamp, bool toPopup)> pressed;
+        // A press in any window; toPopup while a pop-up takes every press;
+        // afterClosedWindow when the press before it went to a window that
+        // is gone or hidden now.
+        std::function<void(quint64 timestamp, bool toPopup, bool afterClosedWindow)> pressed;
         // The pointer over the window at pos, in the window's coordinates:
         // moved over it, or come back over it (a window that lay above it
         // has gone, or the pointer came in from outside).
@@ -41,4 +45,7 @@ protected:
 private:
     QWidget *m_widget;
     Handlers m_handlers;
+    // The window of the last press.
+    QPointer<QWindow> m_pressWindow;
+    bool m_pressed = false;
 };

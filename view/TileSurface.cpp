@@ -43,8 +43,9 @@ TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
                          wheel.source(), wheel.pointingDevice());
         QCoreApplication::sendEvent(view, &copy);
     });
-    new PointerWatcher(this, {[this](quint64 timestamp, bool toPopup) {
-                                  m_controller.pressInApplication(timestamp, toPopup);
+    new PointerWatcher(this, {[this](quint64 timestamp, bool toPopup, bool afterClosedWindow) {
+                                  m_controller.pressInApplication(timestamp, toPopup,
+                                                                  afterClosedWindow);
                               },
                               [this](const QPointF &pos) { m_controller.pointerAt(pos); },
                               [this](const QPointF &pos) { pointerEntered(pos); },

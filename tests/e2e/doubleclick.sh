@@ -58,6 +58,11 @@ desktop_wait_box() {
     say "box $BOX_ID at $BOX_X,$BOX_Y, ${BOX_W}x$BOX_H"
 }
 desktop_wait_box_gone() { wait_gone "$BOX_ID"; }
+desktop_close_box() {
+    focus "$BOX_ID"
+    xdotool key Return
+    wait_gone "$BOX_ID"
+}
 # desktop_save_as: File > Save As... from the keyboard; the dialog is open
 # at DIALOG_X, DIALOG_Y, DIALOG_W x DIALOG_H with its name field focused.
 desktop_save_as() {
@@ -84,6 +89,129 @@ none) ;;
 weston) source "$(dirname "$0")/weston.sh" ;;
 *) fail_test "unknown desktop '$DESKTOP'" ;;
 esac
+
+if [ "$DESKTOP" = weston ]; then
+    # On Wayland a window knows nothing of the screen: the caption is read
+    # from the requests the program sends, and its windows off weston's
+    # screen. Qt places its pop-ups against the window as it does on X11.
+    caption() { last_title; }
+    weston_start_app() {
+        start_wayland_app
+        wait_request 'set_title("Open")'
+        wait_focus 0
+        xdotool type --delay 15 "$FILES/$1"
+        xdotool key Return
+        wait_request "$(title_request "$START_CAPTION")"
+        local i
+        for ((i = 0; i < 100; i++)); do
+            park_pointer
+            shot main
+            read -r BX BY BW BH < <(window_box main)
+            ((BW >= 800 && BW <= 940 && BH >= 450 && BH <= 560)) && break
+            sleep 0.1
+        done
+        WX=$((WESTON_X + BX)) WY=$((WESTON_Y + BY)) WW=$BW WH=$BH
+        say "main window on weston's screen at $WX,$WY, ${WW}x$WH"
+    }
+    # What no new window may hide: the title bars that turn inactive, the
+    # picker's blinking caret.
+    unchanging() {
+        echo "$((WX - WESTON_X)),$((WY - WESTON_Y)),$((WX - WESTON_X + WW)),$((WY - WESTON_Y + 28))"
+        echo "$((GRID_X - WESTON_X + 8)),$((GRID_Y - WESTON_Y + 16)),$((GRID_X - WESTON_X + 97)),$((GRID_Y - WESTON_Y + 37))"
+    }
+    desktop_focus_main() { :; }
+    # A window over the main one: BOX_X, BOX_Y, BOX_W, BOX_H on the X screen.
+    wait_new_window() {
+        local i box
+        for ((i = 0; i < 100; i++)); do
+            sleep 0.1
+            park_pointer
+            shot "$1"
+            # shellcheck disable=SC2046
+            box=$(new_box settled "$1" $(unchanging))
+            if [ -n "$box" ]; then
+                read -r BOX_X BOX_Y BOX_W BOX_H <<<"$box"
+                BOX_X=$((WESTON_X + BOX_X)) BOX_Y=$((WESTON_Y + BOX_Y))
+                say "$1: a window at $BOX_X,$BOX_Y, ${BOX_W}x$BOX_H"
+                return 0
+            fi
+        done
+        fail_test "$1: no window came over the main window (screenshot $1.png)"
+    }
+    # settle: the screen as it stands, before a window opens.
+    settle() {
+        park_pointer
+        shot settled
+    }
+    # wait_next_box: the program has asked for one box more than before.
+    BOXES_SEEN=0
+    wait_next_box() {
+        local i n=0
+        for ((i = 0; i < 200; i++)); do
+            n=$(requests | grep -cxF "$(title_request "$APP_TITLE")" || true)
+            ((n > BOXES_SEEN)) && break
+            sleep 0.05
+        done
+        ((n > BOXES_SEEN)) || fail_test "no box came"
+        BOXES_SEEN=$n
+    }
+    desktop_wait_box() {
+        wait_next_box
+        wait_new_window box
+        # The button lies in the bottom right corner, inside the frame that
+        # Qt draws.
+        BOX_W=$((BOX_W + 5)) BOX_H=$((BOX_H - 5))
+    }
+    desktop_wait_box_gone() { wait_gone_window; }
+    desktop_close_box() {
+        local focused
+        sleep 0.5
+        focused=$(focus_count)
+        xdotool key Return
+        wait_focus "$focused"
+    }
+    wait_gone_window() {
+        local i
+        for ((i = 0; i < 100; i++)); do
+            park_pointer
+            shot gone
+            # shellcheck disable=SC2046
+            [ -z "$(new_box settled gone $(unchanging))" ] && return 0
+            sleep 0.1
+        done
+        fail_test "the window over the main one is still there (screenshot gone.png)"
+    }
+    desktop_confirm_box() {
+        local focused
+        wait_next_box
+        # Drawn and given the keyboard; after Return the window has it again.
+        sleep 0.7
+        focused=$(focus_count)
+        xdotool key Return
+        wait_focus "$focused"
+    }
+    desktop_wait_popup() {
+        # The list below the field, the menu where the pointer was.
+        if [ "$target" = list ]; then
+            POPUP_X=$((GRID_X + 8)) POPUP_Y=$((GRID_Y + 36)) POPUP_W=147 POPUP_H=106
+        else
+            POPUP_X=$((GRID_X + 38)) POPUP_Y=$((GRID_Y + 28)) POPUP_W=261 POPUP_H=158
+        fi
+        sleep 1
+    }
+    desktop_wait_popup_gone() { sleep 0.5; }
+    desktop_save_as() {
+        settle
+        xdotool key alt
+        xdotool key Down
+        sleep 0.5
+        xdotool key Down Return
+        wait_request 'set_title("Save As")'
+        wait_new_window saveas
+        DIALOG_X=$BOX_X DIALOG_Y=$BOX_Y DIALOG_W=$BOX_W DIALOG_H=$BOX_H
+    }
+    desktop_close_main() { app_running || fail_test "the program ended"; }
+fi
 
 make_layout "$FILES/aimed.bin" '(i * 5) % 41 + 1'
 cp "$FILES/aimed.bin" "$WORK/aimed.bin"
@@ -124,6 +252,12 @@ choose_ring() {
 place_on() {
     click_tile "$1"
     PLACED+=("$1=$2")
+}
+
+# over_grid X Y: the point lies over the grid in view, clear of the picker
+# and of the scroll bars.
+over_grid() {
+    (($1 > GRID_X && $1 < WX + WW - 20 && $2 > GRID_Y + 40 && $2 < WY + WH - 20))
 }
 
 # double_click X Y DELAY: two clicks of the left button DELAY ms apart,
@@ -170,22 +304,39 @@ for delay in 50 150 300; do
             save_and_compare "the picker after the menu"
             ;;
         box)
-            desktop_focus_main
-            xdotool key ctrl+s
-            desktop_wait_box
+            # Until the box's OK lies over the grid: weston places it where
+            # it likes.
+            for ((try = 0; try < 10; try++)); do
+                desktop_focus_main
+                [ "$DESKTOP" = weston ] && settle
+                xdotool key ctrl+s
+                desktop_wait_box
+                OK_X=$((BOX_X + BOX_W - 50)) OK_Y=$((BOX_Y + BOX_H - 23))
+                over_grid "$OK_X" "$OK_Y" && break
+                desktop_close_box
+            done
+            over_grid "$OK_X" "$OK_Y" || fail_test "the box's OK never lay over the grid"
             screenshot "box-$delay"
-            double_click $((BOX_X + BOX_W - 50)) $((BOX_Y + BOX_H - 23)) "$delay"
+            double_click "$OK_X" "$OK_Y" "$delay"
             desktop_wait_box_gone
             screenshot "box-$delay-after"
             save_and_compare "OK of the box double-clicked $delay ms apart"
             ;;
         saveas)
-            desktop_save_as
-            screenshot "saveas-$delay"
             name=saved-$delay.bin
+            for ((try = 0; try < 10; try++)); do
+                desktop_save_as
+                SAVE_X=$((DIALOG_X + DIALOG_W - 51)) SAVE_Y=$((DIALOG_Y + DIALOG_H - 52))
+                over_grid "$SAVE_X" "$SAVE_Y" && break
+                # Cancelled: "An error occurred while saving."
+                xdotool key Escape
+                desktop_confirm_box
+            done
+            over_grid "$SAVE_X" "$SAVE_Y" || fail_test "the dialog's Save never lay over the grid"
+            screenshot "saveas-$delay"
             xdotool key ctrl+a
             xdotool type --delay 15 "$name"
-            double_click $((DIALOG_X + DIALOG_W - 51)) $((DIALOG_Y + DIALOG_H - 52)) "$delay"
+            double_click "$SAVE_X" "$SAVE_Y" "$delay"
             # The first click saved: "Layout saved!" comes.
             desktop_confirm_box
             CURRENT=$FILES/$name
