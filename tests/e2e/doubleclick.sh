@@ -23,35 +23,8 @@ E2E_NAME=$E2E_NAME-$DESKTOP
 # their own, found by their names and kinds.
 desktop_focus_main() { focus "$MAIN"; }
 desktop_confirm_box() { confirm_box; }
-# desktop_wait_popup: a pop-up (a list or a menu) is open at POPUP_X,
-# POPUP_Y, POPUP_W x POPUP_H.
-desktop_wait_popup() {
-    local i id
-    for ((i = 0; i < 200; i++)); do
-        for id in $(mapped_windows); do
-            [ "$(window_type "$id")" = POPUP ] || continue
-            window_geometry "$id" POPUP
-            ((POPUP_W > 1)) || continue
-            POPUP_ID=$id
-            say "pop-up $id at $POPUP_X,$POPUP_Y, ${POPUP_W}x$POPUP_H"
-            return 0
-        done
-        sleep 0.05
-    done
-    fail_test "no pop-up opened"
-}
+desktop_wait_popup() { wait_popup; }
 desktop_wait_popup_gone() { wait_gone "$POPUP_ID"; }
-# window_geometry ID PREFIX: PREFIX_X, PREFIX_Y, PREFIX_W, PREFIX_H of the
-# window's own area on the screen, without a frame that a window manager
-# puts around it.
-window_geometry() {
-    local info
-    info=$(xwininfo -id "$1")
-    printf -v "$2_X" %s "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")"
-    printf -v "$2_Y" %s "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")"
-    printf -v "$2_W" %s "$(sed -n 's/^ *Width: *//p' <<<"$info")"
-    printf -v "$2_H" %s "$(sed -n 's/^ *Height: *//p' <<<"$info")"
-}
 desktop_wait_box() {
     BOX_ID=$(wait_window "$APP_TITLE" DIALOG)
     window_geometry "$BOX_ID" BOX
