@@ -2,6 +2,7 @@
 #include "PointerWatcher.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -16,6 +17,21 @@ PointerWatcher::PointerWatcher(QWidget *widget, Handlers handlers)
 PointerWatcher::~PointerWatcher()
 {
     qApp->removeEventFilter(this);
+}
+
+void PointerWatcher::lookAgain()
+{
+    // The X server tells the window that the pointer is back over it only
+    // when its grab allows; asked, it always tells where the pointer is and
+    // which window lies there. A Wayland client knows no place on the
+    // screen, but there the compositor always tells the window.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        QApplication::activePopupWidget())
+        return;
+    QWindow *window = m_widget->window()->windowHandle();
+    const QPoint global = QCursor::pos();
+    if (window && QGuiApplication::topLevelAt(global) == window)
+        m_handlers.entered(window->mapFromGlobal(QPointF(global)));
 }
 
 bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
@@ -36,9 +52,15 @@ bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
                            QApplication::activePopupWidget() != nullptr, closed);
         return false;
     }
+    const bool ours = watched == m_widget->window()->windowHandle();
+    if (type == QEvent::Hide && !ours) {
+        // A pop-up, a box or a dialog has gone, perhaps from under the
+        // pointer, once its hiding is over.
+        QMetaObject::invokeMethod(this, &PointerWatcher::lookAgain, Qt::QueuedConnection);
+        return false;
+    }
     if (type != QEvent::MouseMove && type != QEvent::Enter && type != QEvent::Leave)
         return false;
-    const bool ours = watched == m_widget->window()->windowHandle();
     if (!ours) {
         // Over a pop-up or a box, or a press held from it.
         if (type != QEvent::Leave)

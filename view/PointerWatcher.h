@@ -28,7 +28,8 @@ public:
         std::function<void(quint64 timestamp, bool toPopup, bool afterClosedWindow)> pressed;
         // The pointer over the window at pos, in the window's coordinates:
         // moved over it, or come back over it (a window that lay above it
-        // has gone, or the pointer came in from outside).
+        // has gone, or the pointer came in from outside). After a window of
+        // the application goes, the watcher looks where the pointer is.
         std::function<void(const QPointF &pos)> moved;
         std::function<void(const QPointF &pos)> entered;
         // Over another window or none.
@@ -43,6 +44,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where the pointer is now, after a window of the application went.
+    void lookAgain();
+
     QWidget *m_widget;
     Handlers m_handlers;
     // The window of the last press.

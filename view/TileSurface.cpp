@@ -32,7 +32,7 @@ TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::TabFocus);
     m_controller.setDoubleClickInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     m_wheelForwarder = new WheelForwarder(this, [this](const QWheelEvent &wheel) {
-        if (!this->wheel(wheel.scenePosition()))
+        if (!this->wheel(QPointF(window()->mapFromGlobal(wheel.globalPosition()))))
             return;
         // To the view that scrolls the surface, with the pointer where it is
         // over the view.
@@ -212,7 +212,7 @@ void TileSurface::mouseReleaseEvent(QMouseEvent *event)
 void TileSurface::wheelEvent(QWheelEvent *event)
 {
     // The scroll area around the surface takes what the surface leaves.
-    wheel(event->scenePosition());
+    wheel(event->position() + windowOffset());
     event->ignore();
 }
 
