@@ -44,7 +44,11 @@ QRect rectOnScreen(const QWidget *widget, const QRect &rect)
 
 QPoint widgetPixelAt(const QWidget *widget, const QPoint &point)
 {
-    return TileGeometry::pixelAt(toScreen(widget).inverted().map(QPointF(point)));
+    // Divided as the pointer's position is, so that the pixel at an edge of
+    // rectOnScreen falls on the side that the rectangle gives it.
+    const QTransform to = toScreen(widget);
+    return TileGeometry::pixelAt(
+        QPointF((point.x() - to.dx()) / to.m11(), (point.y() - to.dy()) / to.m22()));
 }
 
 } // namespace ScreenPixels
