@@ -23,9 +23,10 @@ class TileCursor;
 //   on one tile, whatever has the keyboard. The second press of a
 //   double-click counts only when the first press landed on the grid too:
 //   one whose first press went to a pop-up or a box that closed with it
-//   places nothing, nor does a release whose press went elsewhere. A press
-//   within the double-click time of one that went to a window which has
-//   closed since is such a second press, paired or not.
+//   places nothing, nor does a release whose press went elsewhere. Where the
+//   window system cannot pair presses of two windows, a press within the
+//   double-click time of one that went to a window which has closed since
+//   is such a second press.
 // - The caption names what lies under the pointer: on every move over a
 //   tile, and whenever the tile under a pointer that has not moved changes
 //   (the view scrolled, or the pointer is back over the window after a
@@ -93,9 +94,9 @@ public:
     // widget. toPopup when a pop-up takes it (and closes with it), which
     // makes a copy that the pop-up hands on no press of the grid's.
     // afterClosedWindow when the press before it went to a window that has
-    // closed since: where the window system does not pair the two as a
+    // closed since, and the window system cannot pair the two as a
     // double-click (on Wayland each window has a place of its own, so the
-    // pointer seems to have jumped), two presses within the double-click
+    // pointer seems to have jumped): two presses within the double-click
     // time are one all the same.
     void pressInApplication(quint64 timestamp, bool toPopup, bool afterClosedWindow);
     Action press(const PointerInput &pointer, Focus focus);

@@ -9,7 +9,8 @@
 #include <QWindow>
 
 PointerWatcher::PointerWatcher(QWidget *widget, Handlers handlers)
-    : QObject(widget), m_widget(widget), m_handlers(std::move(handlers))
+    : QObject(widget), m_widget(widget), m_handlers(std::move(handlers)),
+      m_unplaced(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
 {
     qApp->installEventFilter(this);
 }
@@ -45,7 +46,12 @@ bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
         // While a pop-up is open it takes every press, inside it or not, and
         // closes on one outside.
         auto *window = static_cast<QWindow *>(watched);
-        const bool closed = m_pressed && (!m_pressWindow || !m_pressWindow->isVisible());
+        // Qt pairs two presses into a double-click by their places on the
+        // screen, which a Wayland client does not know: there each window
+        // has a place of its own, and a press in the window after one in a
+        // box that has closed seems far from it.
+        const bool closed =
+            m_pressed && m_unplaced && (!m_pressWindow || !m_pressWindow->isVisible());
         m_pressWindow = window;
         m_pressed = true;
         m_handlers.pressed(static_cast<QMouseEvent *>(event)->timestamp(),

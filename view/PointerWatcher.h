@@ -24,7 +24,8 @@ public:
     {
         // A press in any window; toPopup while a pop-up takes every press;
         // afterClosedWindow when the press before it went to a window that
-        // is gone or hidden now.
+        // is gone or hidden now, where the window system's places cannot
+        // tell whether the two make a double-click (Wayland).
         std::function<void(quint64 timestamp, bool toPopup, bool afterClosedWindow)> pressed;
         // The pointer over the window at pos, in the window's coordinates:
         // moved over it, or come back over it (a window that lay above it
@@ -52,4 +53,6 @@ private:
     // The window of the last press.
     QPointer<QWindow> m_pressWindow;
     bool m_pressed = false;
+    // Whether the windows' places on the screen are unknown.
+    bool m_unplaced;
 };

@@ -275,7 +275,9 @@ void TestGridInputController::eachEvent()
     Controller controller(cursor);
     controller.setDoubleClickInterval(400);
     begin(controller, began, focus);
-    // The box or the pop-up of the press before has closed by now.
+    // The box or the pop-up of the press before has closed by now; the
+    // window system cannot tell whether the two presses are near each other
+    // (Wayland), or it would have paired them into a double-click.
     const bool afterClosedWindow = began == Began::InBox || began == Began::InPopup;
 
     Action action;
