@@ -14,11 +14,12 @@ PopupShortcuts::PopupShortcuts(QWidget *window, QList<QAction *> actions)
 
 bool PopupShortcuts::ours(const QWidget *popup) const
 {
-    for (const QWidget *widget = popup; widget; widget = widget->parentWidget()) {
-        if (widget == m_window)
-            return true;
-    }
-    return false;
+    // The window that the pop-up opened from, through pop-ups opened from
+    // pop-ups; one of a dialog over the window is the dialog's.
+    const QWidget *window = popup;
+    while (window && window->windowType() == Qt::Popup)
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window == m_window && !QApplication::activeModalWidget();
 }
 
 bool PopupShortcuts::eventFilter(QObject *watched, QEvent *event)

@@ -24,7 +24,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Whether popup is one of the window's.
+    // Whether popup is one of the window's own, opened while no dialog or
+    // box is open over it.
     bool ours(const QWidget *popup) const;
 
     QWidget *m_window;
