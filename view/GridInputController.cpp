@@ -71,10 +71,10 @@ Action GridInputController::press(const PointerInput &pointer, Focus)
 {
     const bool pressHeard = heard(pointer.timestamp);
     // The press that closed a pop-up, handed on to the grid; or the second
-    // press of a double-click whose first closed a pop-up or a box.
+    // press of a double-click whose first closed a pop-up or a box. Neither
+    // was aimed at the grid, nor is a double-click that begins with it.
     if (pressHeard && (m_lastPress.sealed || (m_lastPress.afterClosedWindow &&
                                               soonAfter(m_pressBefore, pointer.timestamp)))) {
-        m_lastPress.landed = Landed::Grid;
         m_pressedTile = -1;
         return {};
     }

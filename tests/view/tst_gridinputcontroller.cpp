@@ -332,6 +332,10 @@ void TestGridInputController::replayedPopupPress()
     controller.pressInApplication(Start, false, true);
     controller.press(at(Aimed, Start), Focus::OtherWidget);
     QCOMPARE(controller.release(at(Aimed, Start + 40), Focus::OtherWidget), Nothing);
+    // Nor does a double-click that it begins.
+    controller.pressInApplication(Start + 200, false, false);
+    controller.doubleClick(at(Aimed, Start + 200), Focus::OtherWidget);
+    QCOMPARE(controller.release(at(Aimed, Start + 240), Focus::OtherWidget), Nothing);
     // The next click, a while later, places.
     clickOn(controller, Aimed, Start + 2000, Focus::OtherWidget);
     controller.pressInApplication(Start + 4000, false, false);
