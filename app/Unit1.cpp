@@ -7,6 +7,7 @@
 #include "FrameFitter.h"
 #include "LayoutFileDialog.h"
 #include "MessageBox.h"
+#include "PopupShortcuts.h"
 #include "TitleBarRefresher.h"
 
 #include <AccessibleHiding.h>
@@ -122,6 +123,8 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(Save1); });
     connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(SaveAs1); });
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
+    // Ctrl+S saves also while the picker's list or a menu is open.
+    new PopupShortcuts(this, {Save1});
 
     // An error of the start-up sequence ends only the sequence: the window
     // opens with what was built.

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "TileSurface.h"
 
+#include "PointerWatcher.h"
+#include "TileAccessibleEvents.h"
 #include "TileCell.h"
 #include "TileGeometry.h"
 
-#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
@@ -26,12 +30,31 @@ TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
     // Tab only: a click of the mouse leaves the focus where it was, as it
     // always did.
     setFocusPolicy(Qt::TabFocus);
+    m_controller.setDoubleClickInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    m_wheelForwarder = new WheelForwarder(this, [this](const QWheelEvent &wheel) {
+        if (!this->wheel(QPointF(window()->mapFromGlobal(wheel.globalPosition()))))
+            return;
+        // To the view that scrolls the surface, with the pointer where it is
+        // over the view.
+        QWidget *view = parentWidget();
+        const QPointF pos = view->mapFromGlobal(wheel.globalPosition());
+        QWheelEvent copy(pos, wheel.globalPosition(), wheel.pixelDelta(), wheel.angleDelta(),
+                         wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted(),
+                         wheel.source(), wheel.pointingDevice());
+        QCoreApplication::sendEvent(view, &copy);
+    });
+    new PointerWatcher(this, {[this](quint64 timestamp, bool toPopup, bool afterClosedWindow) {
+                                  m_controller.pressInApplication(timestamp, toPopup,
+                                                                  afterClosedWindow);
+                              },
+                              [this](const QPointF &pos) { m_controller.pointerAt(pos); },
+                              [this](const QPointF &pos) { pointerEntered(pos); },
+                              [this] { m_controller.pointerLeft(); }});
 }
 
 TileSurface::~TileSurface()
 {
     // The cells go while the surface is whole; none tells it of that.
-    m_pressed = nullptr;
     m_cells.clear();
     m_index.invalidate();
 }
@@ -68,40 +91,11 @@ bool TileSurface::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish)
         updateExtent();
-    // The wheel over a widget on the surface, or over its parts (the
-    // picker's field takes the wheel before the picker sees it), is watched
-    // from the time the widget is made ready to be shown.
-    if (event->type() == QEvent::ChildPolished) {
-        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType()) {
-            child->installEventFilter(this);
-            const auto parts = child->findChildren<QWidget *>();
-            for (QWidget *part : parts)
-                part->installEventFilter(this);
-        }
-    }
+    // A widget on the surface is watched for the wheel from the time it is
+    // made ready to be shown.
+    if (event->type() == QEvent::ChildPolished)
+        m_wheelForwarder->watchChild(static_cast<QChildEvent *>(event)->child());
     return QWidget::event(event);
-}
-
-bool TileSurface::eventFilter(QObject *watched, QEvent *event)
-{
-    // The wheel over a widget on the surface goes to the view that scrolls
-    // the surface, with the pointer where it is over the view; the widget
-    // neither takes it nor the focus. A list that a widget opens is a window
-    // of its own and keeps its wheel.
-    if (event->type() == QEvent::Wheel && watched->isWidgetType() && parentWidget()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() == window() && isAncestorOf(widget)) {
-            const auto *wheel = static_cast<QWheelEvent *>(event);
-            QWidget *view = parentWidget();
-            const QPointF pos = view->mapFromGlobal(wheel->globalPosition());
-            QWheelEvent copy(pos, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                             wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                             wheel->inverted(), wheel->source(), wheel->pointingDevice());
-            QCoreApplication::sendEvent(view, &copy);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TileSurface::paintEvent(QPaintEvent *event)
@@ -152,31 +146,118 @@ void TileSurface::paintCursorFrame(QPainter &painter, const QTransform &toDevice
          palette().color(QPalette::HighlightedText));
 }
 
+GridInputController::Focus TileSurface::focusState() const
+{
+    if (hasFocus())
+        return GridInputController::Focus::Grid;
+    if (isActiveWindow() && !QApplication::activePopupWidget())
+        return GridInputController::Focus::OtherWidget;
+    return GridInputController::Focus::OtherWindow;
+}
+
+GridInputController::PointerInput TileSurface::pointerInput(const QMouseEvent *event) const
+{
+    return {event->button(), tileForPointer(TileGeometry::pixelAt(pointerPosition(event))),
+            event->timestamp()};
+}
+
+void TileSurface::perform(const GridInputController::Action &action, Qt::MouseButtons buttons,
+                          Qt::KeyboardModifiers modifiers, const QPoint &pos)
+{
+    using Kind = GridInputController::Action::Kind;
+    switch (action.kind) {
+    case Kind::Nothing:
+    case Kind::PassOn:
+    case Kind::ScrollView:
+        break;
+    case Kind::Place:
+        if (TileCell *cell = tileCell(action.tile))
+            cell->click();
+        break;
+    case Kind::MoveCursor:
+        setTileCursor(action.tile, modifiers);
+        break;
+    case Kind::Name:
+        nameTile(action.tile, buttons, modifiers, pos);
+        break;
+    }
+}
+
 void TileSurface::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint pos = pointerPixel(event);
-    if (TileCell *cell = cellForPointer(pos))
-        cell->mouseMove(event->buttons(), event->modifiers(), pos - cell->bounds().topLeft());
+    const QPointF pos = pointerPosition(event);
+    const QPoint pixel = TileGeometry::pixelAt(pos);
+    perform(m_controller.pointerMoved(pos + windowOffset(), tileForPointer(pixel)),
+            event->buttons(), event->modifiers(), pixel);
 }
 
 void TileSurface::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_pressed = cellForPointer(pointerPixel(event));
+    m_controller.press(pointerInput(event), focusState());
+}
+
+void TileSurface::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Not a press of its own, as Qt would make of it: the second press of a
+    // double-click whose first press went elsewhere places nothing.
+    m_controller.doubleClick(pointerInput(event), focusState());
 }
 
 void TileSurface::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    // A click is a press and a release of the left button over one cell.
-    TileCell *const pressed = m_pressed;
-    m_pressed = nullptr;
-    if (pressed && cellForPointer(pointerPixel(event)) == pressed)
-        pressed->click();
+    perform(m_controller.release(pointerInput(event), focusState()), event->buttons(),
+            event->modifiers(), TileGeometry::pixelAt(pointerPosition(event)));
 }
 
-QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
+void TileSurface::wheelEvent(QWheelEvent *event)
+{
+    // The scroll area around the surface takes what the surface leaves.
+    wheel(event->position() + windowOffset());
+    event->ignore();
+}
+
+bool TileSurface::wheel(const QPointF &windowPos)
+{
+    return m_controller.wheel(windowPos, focusState()).kind ==
+           GridInputController::Action::Kind::ScrollView;
+}
+
+void TileSurface::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The view scrolled: another tile may lie under the pointer.
+    if (const std::optional<QPointF> pointer = m_controller.pointer()) {
+        const int tile = tileAtWindowPoint(*pointer);
+        perform(m_controller.viewMoved(tile), QGuiApplication::mouseButtons(),
+                QGuiApplication::keyboardModifiers(),
+                TileGeometry::pixelAt(*pointer - windowOffset()));
+    }
+}
+
+void TileSurface::pointerEntered(const QPointF &windowPos)
+{
+    perform(m_controller.pointerEntered(windowPos, tileAtWindowPoint(windowPos)),
+            QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers(),
+            TileGeometry::pixelAt(windowPos - windowOffset()));
+}
+
+int TileSurface::tileAtWindowPoint(const QPointF &windowPos) const
+{
+    QWidget *const top = window();
+    const QPoint pixel = TileGeometry::pixelAt(windowPos);
+    // Whatever lies there in the window: the view clips the surface, and the
+    // picker, the scroll bars and the menu bar lie above or beside it.
+    if (top->childAt(pixel) != this)
+        return -1;
+    return tileForPointer(mapFrom(top, pixel));
+}
+
+QPointF TileSurface::windowOffset() const
+{
+    return QPointF(mapTo(window(), QPoint(0, 0)));
+}
+
+QPointF TileSurface::pointerPosition(const QMouseEvent *event) const
 {
     // Qt hands a widget the pointer position rounded to whole logical pixels
     // (under a scale of 2 the device pixel at 23.5 comes as 24, a pixel of
@@ -186,91 +267,74 @@ QPoint TileSurface::pointerPixel(const QMouseEvent *event) const
     // is whole (always without a scale) the two are the same.
     const QPointF scene = event->scenePosition();
     if (scene.x() == std::floor(scene.x()) && scene.y() == std::floor(scene.y()))
-        return TileGeometry::pixelAt(event->position());
-    const QPointF exact = scene - QPointF(mapTo(window(), QPoint(0, 0)));
+        return event->position();
+    const QPointF exact = scene - windowOffset();
     const QPointF rounding = exact - event->position();
     if (qAbs(rounding.x()) < 1 && qAbs(rounding.y()) < 1)
-        return TileGeometry::pixelAt(exact);
-    return TileGeometry::pixelAt(event->position());
+        return exact;
+    return event->position();
 }
 
 void TileSurface::keyPressEvent(QKeyEvent *event)
 {
-    // Keys that the picker, its list or any other child leaves alone travel
-    // up to the surface: they are not the grid's. Nor is any combination
-    // that the grid does not name, so the surface's parents and the window's
-    // shortcuts get them untouched.
-    if (!hasFocus()) {
+    const GridInputController::Action action = m_controller.keyPress(
+        {event->key(), event->modifiers(), event->isAutoRepeat(), event->timestamp()}, focusState(),
+        rowsInView());
+    // What the grid does not take goes to the surface's parents and the
+    // window's shortcuts untouched.
+    if (action.kind == GridInputController::Action::Kind::PassOn) {
         event->ignore();
         return;
     }
-    // The keypad's Enter carries the keypad's flag; it is no modifier that
-    // the user holds.
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    if (modifiers == Qt::NoModifier &&
-        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        // A key held down repeats: what comes after the first press was
-        // meant for a dialog or a box that has gone, or is too much.
-        if (!event->isAutoRepeat() &&
-            !(key == m_releasedKey && event->timestamp() == m_releasedAt)) {
-            if (TileCell *cell = tileCell(m_cursor.index()))
-                cell->click();
-        }
-        event->accept();
-        return;
-    }
-    const TileCursor::Move move = TileCursor::moveFor(key, event->modifiers());
-    if (move == TileCursor::Move::None) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
     event->accept();
-    const bool page = move == TileCursor::Move::PageUp || move == TileCursor::Move::PageDown;
-    setTileCursor(m_cursor.target(move, page ? rowsInView() : 1), event->modifiers());
+    perform(action, Qt::NoButton, event->modifiers(), QPoint());
 }
 
 void TileSurface::keyReleaseEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        m_releasedKey = key;
-        m_releasedAt = event->timestamp();
-    }
+    m_controller.keyRelease(
+        {event->key(), event->modifiers(), event->isAutoRepeat(), event->timestamp()});
     QWidget::keyReleaseEvent(event);
 }
 
 void TileSurface::setTileCursor(int index, Qt::KeyboardModifiers modifiers)
 {
-    using namespace TileGeometry;
+    moveCursor(index);
+    index = m_cursor.index();
+    // Named as a pointer at its middle names it; then the view follows, and
+    // names what it brings under a pointer that rests on the grid.
+    nameTile(index, Qt::NoButton, modifiers, TileGeometry::tileRect(index).center());
+    bringIntoView(index);
+    if (hasFocus())
+        TileAccessibleEvents::cursorFocused(this, index);
+}
+
+void TileSurface::moveCursor(int index)
+{
     const int old = m_cursor.index();
     m_cursor.setIndex(index);
-    index = m_cursor.index();
-    const QRect rect = tileRect(index);
-    if (index != old && hasFocus()) {
-        updateArea(tileRect(old));
-        updateArea(rect);
+    if (m_cursor.index() != old && hasFocus()) {
+        updateArea(TileGeometry::tileRect(old));
+        updateArea(TileGeometry::tileRect(m_cursor.index()));
     }
+}
+
+void TileSurface::nameTile(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                           const QPoint &pos)
+{
+    if (TileCell *cell = tileCell(index))
+        cell->mouseMove(buttons, modifiers, pos - cell->bounds().topLeft());
+}
+
+void TileSurface::bringIntoView(int index)
+{
     // The scroll area that shows the surface brings the tile into view.
+    const QRect rect = TileGeometry::tileRect(index);
     QWidget *viewport = parentWidget();
     if (auto *area = qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
         area && area->widget() == this)
         area->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + 1,
                             rect.height() / 2 + 1);
-    TileCell *cell = tileCell(index);
-    if (cell)
-        cell->mouseMove(Qt::NoButton, modifiers, rect.center() - cell->bounds().topLeft());
-    // The cursor's cell takes the focus for screen readers, as the current
-    // cell of a table view does.
-    if (hasFocus() && QAccessible::isActive()) {
-        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
-        QAccessibleTableInterface *grid = table ? table->tableInterface() : nullptr;
-        if (QAccessibleInterface *focused =
-                grid ? grid->cellAt(index / Columns, index % Columns) : nullptr) {
-            QAccessibleEvent focus(focused, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
 }
 
 int TileSurface::rowsInView() const
@@ -316,19 +380,7 @@ void TileSurface::cellMoved(TileCell *cell, const QRect &oldBounds)
 void TileSurface::cellChanged(TileCell *cell)
 {
     updateArea(cell->bounds());
-    // Screen readers hear that the tile's data changed, as from a table
-    // view; the table renames the tile's cell for those that have read it.
-    if (!QAccessible::isActive())
-        return;
-    const int index = TileGeometry::tileAt(cell->bounds().topLeft());
-    if (index < 0)
-        return;
-    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
-    changed.setFirstRow(index / TileGeometry::Columns);
-    changed.setLastRow(index / TileGeometry::Columns);
-    changed.setFirstColumn(index % TileGeometry::Columns);
-    changed.setLastColumn(index % TileGeometry::Columns);
-    QAccessible::updateAccessibility(&changed);
+    TileAccessibleEvents::tileChanged(this, TileGeometry::tileAt(cell->bounds().topLeft()));
 }
 
 void TileSurface::updateArea(const QRect &rect)
@@ -350,6 +402,12 @@ TileCell *TileSurface::cellForPointer(const QPoint &pos) const
     if (childAt(pos))
         return nullptr;
     return cellAt(pos);
+}
+
+int TileSurface::tileForPointer(const QPoint &pos) const
+{
+    const TileCell *cell = cellForPointer(pos);
+    return cell ? TileGeometry::tileAt(cell->bounds().topLeft()) : -1;
 }
 
 void TileSurface::updateExtent()

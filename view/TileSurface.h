@@ -2,8 +2,10 @@
 #pragma once
 
 #include "CellIndex.h"
+#include "GridInputController.h"
 #include "TileCellHost.h"
 #include "TileCursor.h"
+#include "WheelForwarder.h"
 
 #include <QWidget>
 #include <functional>
@@ -13,29 +15,30 @@
 class TileCell;
 
 // The scrolled client area of the main window. It draws the tile cells that
-// lie on it, each cell painting itself, and hands each pointer event to the
-// cell under the pointer, the way a form serves its controls that have no
-// window of their own. Real child widgets (the picker) lie above the cells.
-// Its size follows what lies on it, so the scroll area around it shows a
-// scroll bar wherever the cells or child widgets reach beyond the view.
+// lie on it, each cell painting itself, the way a form draws its controls
+// that have no window of their own; real child widgets (the picker) lie
+// above the cells. Its size follows what lies on it, so the scroll area
+// around it shows a scroll bar wherever the cells or child widgets reach
+// beyond the view.
+//
+// What its input does is the grid's input controller's to decide
+// (GridInputController): the surface hands it each key, press, release,
+// double-click, wheel and move with the tile it lands on, and carries out
+// the answer: a cell's click (which places), the cursor moved, a cell's move
+// handler (which names the tile in the caption), the view scrolled. Beside
+// the events that reach it, it hears the pointer as the window system
+// delivers it to every window (PointerWatcher), so that the controller
+// knows where a press began and where the pointer is when the view moves
+// under it; the wheel over a widget on it goes to the view (WheelForwarder).
 //
 // The keyboard reaches the cells through a tile cursor: Tab gives the surface
-// the focus, a frame shows the cursor's tile while it has it, the arrows,
-// Home, End, Page Up and Page Down move the cursor (with Ctrl, Home and End go
-// to the corners), and Space or Return clicks the cursor's cell. A move of
+// the focus, a frame shows the cursor's tile while it has it, and a move of
 // the cursor is a pointer move over its cell for the cell's handler. A click
-// of the mouse neither moves the cursor nor takes the focus. Only keys that
-// the surface gets while it has the focus itself are the grid's, and of them
-// only those named here; a held Space or Return places once.
-//
-// The wheel over a widget on the surface (the picker) scrolls the view, as
-// it does over the tiles, and leaves the widget alone.
+// of the mouse neither moves the cursor nor takes the focus.
 //
 // For screen readers the surface is a table of the grid's tiles, each cell
-// named by the describer and pressed as a click presses it. The surface tells
-// them what happened with Qt's accessibility events (a tile's data changed,
-// the cursor's tile took the focus); the table that answers them lives in
-// the accessibility module, which Qt asks for it.
+// named by the describer and pressed as a click presses it; the surface
+// tells them what happened (TileAccessibleEvents).
 class TileSurface : public QWidget, private TileCellHost
 {
     Q_OBJECT
@@ -59,8 +62,9 @@ public:
 
     // The tile index of the keyboard cursor, 0 at first.
     int tileCursor() const { return m_cursor.index(); }
-    // Moves the cursor to index (clamped to the grid), scrolls it into view
-    // and hands its cell a pointer move.
+    // Moves the cursor to index (clamped to the grid), hands its cell a
+    // pointer move, brings it into view and gives its cell the screen
+    // readers' focus.
     void setTileCursor(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // What a screen reader calls a cell.
@@ -69,15 +73,18 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // The scroll area moves the surface to scroll it.
+    void moveEvent(QMoveEvent *event) override;
     // The cursor's tile, which the scroll area brings into view when Tab
     // gives the surface the focus.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -86,11 +93,37 @@ private:
     void cellMoved(TileCell *cell, const QRect &oldBounds) override;
     void cellChanged(TileCell *cell) override;
 
+    // Carries out what the controller answered; pos is the pointer's place
+    // on the surface for a tile that is named.
+    void perform(const GridInputController::Action &action, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers, const QPoint &pos);
+    GridInputController::Focus focusState() const;
+    GridInputController::PointerInput pointerInput(const QMouseEvent *event) const;
+
+    // The parts of a cursor move: the cursor and its frame, the caption, the
+    // view, the screen readers.
+    void moveCursor(int index);
+    void nameTile(int index, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                  const QPoint &pos);
+    void bringIntoView(int index);
+
+    // The pointer over the window, heard before the widgets get it.
+    void pointerEntered(const QPointF &windowPos);
+    // The wheel over the surface or a widget on it, at pos in the window.
+    bool wheel(const QPointF &windowPos);
+    // The tile under the window's point pos, -1 where none is or a widget
+    // (the picker, a scroll bar, the menu bar) lies there.
+    int tileAtWindowPoint(const QPointF &windowPos) const;
+
     // The cell that a pointer event at pos is for: none where a child widget
     // lies above the cells.
     TileCell *cellForPointer(const QPoint &pos) const;
-    // The logical pixel under the pointer at a mouse event.
-    QPoint pointerPixel(const QMouseEvent *event) const;
+    // The tile of cellForPointer(pos), -1 for none.
+    int tileForPointer(const QPoint &pos) const;
+    // The pointer's exact place on the surface at a mouse event.
+    QPointF pointerPosition(const QMouseEvent *event) const;
+    // The surface's origin in its window.
+    QPointF windowOffset() const;
     void updateExtent();
     // Repaints rect, and under a fractional scale the device pixels around it
     // that Qt's rounding of it may leave out.
@@ -102,12 +135,8 @@ private:
     std::vector<std::unique_ptr<TileCell>> m_cells;
     CellIndex m_index{m_cells};
     QRect m_cellExtent;
-    TileCell *m_pressed = nullptr;
     TileCursor m_cursor;
+    GridInputController m_controller{m_cursor};
+    WheelForwarder *m_wheelForwarder;
     CellDescriber m_describer;
-    // The last release of a key that places, with its time: X11 repeats a
-    // held key as a release and a press at one time, which Qt reports as a
-    // repeat only when it finds the press already queued.
-    int m_releasedKey = 0;
-    quint64 m_releasedAt = 0;
 };

@@ -4,7 +4,9 @@
 // cursor, after a click on a tile, after a box, after the menu), every key
 // that the grid knows, alone, with each modifier and auto-repeated, delivered
 // as the window system delivers it. Only the tile that a documented grid key
-// aims at may change, and only the keys that move the cursor move it.
+// aims at may change, and only the keys that move the cursor move it, to the
+// tiles written out in a table. One window serves every case, brought back
+// to the program's start between them: building one costs more than a case.
 
 #include <Bytes.h>
 #include <Files.h>
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -136,40 +139,47 @@ void deliverKey(QWindow *window, int key, Qt::KeyboardModifiers modifiers, bool 
     QCoreApplication::processEvents();
 }
 
-// Where a documented grid key takes the cursor from tile from, or -1 for a
-// key the grid does not know. Page Down goes by the rows in view, which the
-// caller checks apart.
-int documentedTarget(int from, int key, Qt::KeyboardModifiers modifiers)
+// Where each documented move takes the cursor from StartTile (row 2, column
+// 2), written out by hand: after one press, and after the HeldPresses
+// presses of the key held down. Every other key and combination leaves the
+// cursor where it is. Page Down goes by the rows in view, which the case
+// checks apart.
+struct Aim
 {
-    const int row = from / Columns, column = from % Columns;
-    if (modifiers == Qt::ControlModifier) {
-        if (key == Qt::Key_Home)
-            return 0;
-        if (key == Qt::Key_End)
-            return LayoutSize - 1;
-        return -1;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int once;
+    int held;
+};
+const Aim Aims[] = {
+    {Qt::Key_Left, Qt::NoModifier, 129, 128},
+    {Qt::Key_Right, Qt::NoModifier, 131, 133},
+    {Qt::Key_Up, Qt::NoModifier, 66, 2},
+    {Qt::Key_Down, Qt::NoModifier, 194, 322},
+    {Qt::Key_Home, Qt::NoModifier, 128, 128},
+    {Qt::Key_End, Qt::NoModifier, 191, 191},
+    {Qt::Key_PageUp, Qt::NoModifier, 2, 2},
+    {Qt::Key_Home, Qt::ControlModifier, 0, 0},
+    {Qt::Key_End, Qt::ControlModifier, 4095, 4095},
+};
+
+// The cursor's tile after the key, on the grid with the focus.
+int aimedTile(int key, Qt::KeyboardModifiers modifiers, bool repeated)
+{
+    for (const Aim &aim : Aims) {
+        if (aim.key == key && aim.modifiers == modifiers)
+            return repeated ? aim.held : aim.once;
     }
-    if (modifiers != Qt::NoModifier)
-        return -1;
-    switch (key) {
-    case Qt::Key_Left:
-        return column > 0 ? from - 1 : from;
-    case Qt::Key_Right:
-        return column < Columns - 1 ? from + 1 : from;
-    case Qt::Key_Up:
-        return row > 0 ? from - Columns : from;
-    case Qt::Key_Down:
-        return row < Rows - 1 ? from + Columns : from;
-    case Qt::Key_Home:
-        return row * Columns;
-    case Qt::Key_End:
-        return row * Columns + Columns - 1;
-    case Qt::Key_PageUp:
-        // The view shows more than the two rows above.
-        return column;
-    default:
-        return -1;
-    }
+    return StartTile;
+}
+
+// A code on every tile that no placement gives it.
+QByteArray startLayout()
+{
+    QByteArray bytes(LayoutSize, '\0');
+    for (int i = 0; i < LayoutSize; ++i)
+        bytes[i] = char(0x40 + i % 0x40);
+    return bytes;
 }
 
 bool placingKey(int key)
@@ -188,17 +198,17 @@ class TestGridKeys : public QObject
 private slots:
     void initTestCase() { WindowTest::initWindowTests(); }
     void init() { WindowTest::beginCase(m_guard); }
-    void cleanup()
-    {
-        m_window.reset();
-        WindowTest::endCase(m_guard);
-    }
+    void cleanup() { WindowTest::endCase(m_guard); }
+    void cleanupTestCase() { m_window.reset(); }
 
     void onlyTheAimedTileChanges_data();
     void onlyTheAimedTileChanges();
 
 private:
+    // The window at the program's start on the layout, made for the first
+    // case and brought back there for each one after it.
     bool openWindow();
+    bool backToStart();
     // Brings the window into state from its start, with the ring picked and
     // the cursor on StartTile.
     bool reach(State state);
@@ -213,13 +223,12 @@ private:
 
 bool TestGridKeys::openWindow()
 {
-    // A code on every tile that no placement gives it.
-    QByteArray bytes(LayoutSize, '\0');
-    for (int i = 0; i < LayoutSize; ++i)
-        bytes[i] = char(0x40 + i % 0x40);
+    if (m_window)
+        return backToStart();
     m_window = std::make_unique<WindowTest::LayoutWindow>();
-    if (!m_window->openOn(QStringLiteral("keys.bin"), bytes, true)) {
+    if (!m_window->openOn(QStringLiteral("keys.bin"), startLayout(), true)) {
         m_failure = m_window->failure();
+        m_window.reset();
         return false;
     }
     m_form = m_window->form.get();
@@ -228,6 +237,33 @@ bool TestGridKeys::openWindow()
         m_failure = QStringLiteral("the window did not become active");
         return false;
     }
+    return true;
+}
+
+bool TestGridKeys::backToStart()
+{
+    // What a case opened goes: a completion list, a menu.
+    for (int tries = 0; tries < 16 && QApplication::activePopupWidget(); ++tries)
+        QApplication::activePopupWidget()->close();
+    // The store as the program read it, each cell showing its code.
+    const QByteArray bytes = startLayout();
+    for (int i = 0; i < LayoutSize; ++i) {
+        Layout[i] = std::uint8_t(bytes[i]);
+        m_form->Tiles[i]->setPicture(m_form->TilePictures[Layout[i]]);
+    }
+    m_form->ComboBox1->setCurrentIndex(0);
+    m_form->ClientArea->horizontalScrollBar()->setValue(0);
+    m_form->ClientArea->verticalScrollBar()->setValue(0);
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form)) {
+        m_failure = QStringLiteral("the window is not active at the case's start");
+        return false;
+    }
+    // Where the focus starts.
+    m_form->ComboBox1->setFocus(Qt::ActiveWindowFocusReason);
+    // The window system's clock moves on, so that no key of this case
+    // shares a time with the last one of the case before.
+    QTest::qSleep(1);
     return true;
 }
 
@@ -391,11 +427,7 @@ void TestGridKeys::onlyTheAimedTileChanges()
     if (gridHasFocus(state)) {
         if (placingKey(key) && modifiers == Qt::NoModifier && !repeated)
             expected[StartTile] = char(Ring);
-        // A held key moves the cursor on each of its presses.
-        for (int press = 0; press < (repeated ? HeldPresses : 1); ++press) {
-            if (documentedTarget(cursor, key, modifiers) >= 0)
-                cursor = documentedTarget(cursor, key, modifiers);
-        }
+        cursor = aimedTile(key, modifiers, repeated);
     }
     QCOMPARE(difference(store(), expected), QByteArray());
     if (gridHasFocus(state) && key == Qt::Key_PageDown && modifiers == Qt::NoModifier) {

@@ -4,6 +4,7 @@
     a11y.py tree                      prints the accessible tree down to the table
     a11y.py check LAYOUT_PID ...      see main()
     a11y.py press TILE NAME           presses the cell; it must then be called NAME
+    a11y.py places SCALE TILE:X,Y ... see places()
 
 Run by a11y.sh inside a D-Bus session of its own, with the program started
 with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
@@ -84,10 +85,52 @@ def press(cell, tile, after):
         fail(f"after its press, tile {tile} is named '{cell.name}', expected '{after}'")
 
 
+def places(nodes, scale, points):
+    """Each TILE:X,Y names a tile and the screen's device pixel at its middle,
+    found on the screen. The tile's cell must report its extents in device
+    pixels there (the size of a tile at the scale, its middle within a pixel
+    of X,Y), and the table's getAccessibleAtPoint at X,Y must return that
+    cell. Prints "TILE CX CY", the middle of the reported extents, for each."""
+    tables = [n for _, n in nodes if n.getRole() == pyatspi.ROLE_TABLE]
+    if len(tables) != 1:
+        fail(f"{len(tables)} tables in the tree")
+    table = tables[0].queryTable()
+    component = tables[0].queryComponent()
+    size = 24 * scale
+    frame = [n for _, n in nodes if n.getRole() == pyatspi.ROLE_FRAME]
+    for point in points:
+        tile, place = point.split(":")
+        tile = int(tile)
+        x, y = (int(v) for v in place.split(","))
+        cell = table.getAccessibleAt(tile // 64, tile % 64)
+        if cell is None:
+            fail(f"no cell of tile {tile}")
+        ex, ey, ew, eh = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if abs(ew - size) >= 1 or abs(eh - size) >= 1:
+            fail(f"tile {tile}: extents {ew} x {eh}, a tile is {size} device pixels at scale {scale}")
+        cx, cy = ex + ew // 2, ey + eh // 2
+        if abs(cx - x) > 1 or abs(cy - y) > 1:
+            fail(f"tile {tile}: its extents' middle {cx},{cy} is not its middle {x},{y} on screen")
+        found = component.getAccessibleAtPoint(x, y, pyatspi.DESKTOP_COORDS)
+        if found is None or table.getIndexAt(tile // 64, tile % 64) != found.getIndexInParent():
+            fail(f"tile {tile}: the table's object at {x},{y} is "
+                 f"{describe(found) if found is not None else 'none'}, not its cell '{cell.name}'")
+        # From the top, as a reader that looks from the window down: Qt's
+        # own widgets above the table take logical pixels. Said, not checked.
+        if frame:
+            top = frame[0].queryComponent().getAccessibleAtPoint(x, y, pyatspi.DESKTOP_COORDS)
+            seen = describe(top) if top is not None else "none"
+            print(f"a11y.py: tile {tile}: from the window down, {x},{y} is {seen}", file=sys.stderr)
+        print(f"{tile} {cx} {cy}")
+
+
 def main():
     command = sys.argv[1]
     app = find_app()
     nodes = walk(app)
+    if command == "places":
+        places(nodes, float(sys.argv[2]), sys.argv[3:])
+        return
     if command == "tree":
         for depth, node in nodes:
             extra = ""

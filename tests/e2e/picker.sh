@@ -3,8 +3,9 @@
 # Only what the user aims at changes a tile, on the paths a person takes
 # under a window manager: Return and the keypad's Enter ending a choice in
 # the picker, Return held through the open dialog and through "Layout
-# saved!", a label pasted with a line end, and the wheel rolled over the
-# picker. After each step the layout is saved and the file compared, every
+# saved!", a label pasted with a line end, the wheel rolled over the picker,
+# and Ctrl+S while the picker's list, the File menu or the field's menu is
+# open. After each step the layout is saved and the file compared, every
 # byte of it, with what the user placed.
 set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
@@ -134,6 +135,30 @@ done
 xdotool key space
 PLACED+=("2=0x27")
 save_and_compare "the wheel over the picker"
+
+say "--- Ctrl+S while a pop-up is open"
+# Back to the top-left, where the picker is.
+xdotool mousemove $((GRID_X + 400)) $((GRID_Y + 200)) click --repeat 5 4
+locate_grid
+# ctrl_s_over_popup WHAT TILE X Y BUTTON: a tile placed, then the pop-up
+# opened by a click of BUTTON at X,Y; Ctrl+S closes it and saves, as Save
+# chosen from the menu does.
+ctrl_s_over_popup() {
+    click_tile "$2"
+    PLACED+=("$2=0x27")
+    focus "$MAIN"
+    xdotool mousemove "$3" "$4" click "$5"
+    wait_popup
+    screenshot "ctrl-s-$1"
+    xdotool key ctrl+s
+    wait_gone "$POPUP_ID"
+    confirm_box
+    expect_layout "$FILES/aimed.bin" "$WORK/aimed.bin" "${PLACED[@]}"
+    say "Ctrl+S over $1: the pop-up closed and the layout was saved"
+}
+ctrl_s_over_popup "the picker's list" 260 $((GRID_X + 8 + 80)) $((GRID_Y + 16 + 10)) 1
+ctrl_s_over_popup "the File menu" 261 $((GRID_X + 18)) $((GRID_Y - 10)) 1
+ctrl_s_over_popup "the field's menu" 262 $((GRID_X + 8 + 30)) $((GRID_Y + 16 + 10)) 3
 
 close_window "$MAIN"
 expect_exit 0

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A long run of random input on the real window, shown: pointer moves and
 // clicks over the grid and the picker, scrolling, picker choices and saves,
-// checked against a model of the layout kept by the test itself.
+// checked against a model of the layout and the caption kept by the test
+// itself.
 
 #include "FaultFixtures.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Faults;
 using namespace Fixtures;
@@ -122,20 +124,49 @@ void TestSoak::randomInput()
         popupsClosed = 0;
     qint64 rssBase = -1;
 
+    // Where the pointer rests in the view, once it has been moved there.
+    std::optional<QPoint> pointer;
+    // The tile under point (in the view) as the grid lies now, or -1 where
+    // the picker or no tile is.
+    const auto tileAt = [&](const QPoint &point) {
+        const QPoint onGrid = point + QPoint(horizontal->value(), vertical->value());
+        const bool onTile = !PickerArea.contains(onGrid) && onGrid.x() >= 0 && onGrid.y() >= 0 &&
+                            onGrid.x() < Extent && onGrid.y() < Extent;
+        return onTile ? onGrid.y() / TileSize * Columns + onGrid.x() / TileSize : -1;
+    };
+    const auto nameTileAt = [&](const QPoint &point) {
+        if (const int tile = tileAt(point); tile >= 0)
+            expectedCaption = caption(tile, quint8(model[tile]), labels[quint8(model[tile])]);
+    };
+    // A scroll moves the grid under a pointer that stays: the caption names
+    // the tile that then lies under it, as a move there would; the two bars
+    // move the grid one after the other.
+    const auto scrollTo = [&](int x, int y) {
+        for (auto [bar, value] : {std::pair(horizontal, x), std::pair(vertical, y)}) {
+            if (bar->value() == value)
+                continue;
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            if (pointer)
+                nameTileAt(*pointer);
+        }
+    };
     // The pointer goes to point (in the view) as a person's would, then
     // clicks there if asked to.
     const auto pointAt = [&](const QPoint &point, bool click) {
         const QPoint onGrid = point + QPoint(horizontal->value(), vertical->value());
         const QPoint inWindow = viewport->mapTo(form.get(), point);
         const bool onPicker = PickerArea.contains(onGrid);
-        const bool onTile = !onPicker && onGrid.x() >= 0 && onGrid.y() >= 0 &&
-                            onGrid.x() < Extent && onGrid.y() < Extent;
-        const int tile = onTile ? onGrid.y() / TileSize * Columns + onGrid.x() / TileSize : -1;
+        const int tile = tileAt(point);
+        const bool onTile = tile >= 0;
+        // Qt hands on no move to where the pointer already is.
+        const bool moved = pointer != point;
         QTest::mouseMove(window, inWindow);
+        pointer = point;
         ++moves;
         overPicker += onPicker;
-        if (onTile)
-            expectedCaption = caption(tile, quint8(model[tile]), labels[quint8(model[tile])]);
+        if (moved)
+            nameTileAt(point);
         if (click) {
             QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
             ++clicks;
@@ -169,14 +200,14 @@ void TestSoak::randomInput()
             }
         } else if (kind < 91) {
             ++scrolls;
-            horizontal->setValue(int(random.bounded(horizontal->maximum() + 1)));
-            vertical->setValue(int(random.bounded(vertical->maximum() + 1)));
+            const int x = int(random.bounded(horizontal->maximum() + 1));
+            scrollTo(x, int(random.bounded(vertical->maximum() + 1)));
         } else {
             // Near the top-left corner, where the picker lies over the grid:
             // points on it, around it and on the tiles it borders.
             ++scrolls;
-            horizontal->setValue(int(random.bounded(24)));
-            vertical->setValue(int(random.bounded(24)));
+            const int x = int(random.bounded(24));
+            scrollTo(x, int(random.bounded(24)));
             const QPoint onGrid(int(random.bounded(PickerArea.right() + 25)),
                                 int(random.bounded(PickerArea.bottom() + 25)));
             const QPoint point = onGrid - QPoint(horizontal->value(), vertical->value());

@@ -231,6 +231,37 @@ wait_gone() {
     fail_test "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) is still open"
 }
 
+# window_geometry ID PREFIX: PREFIX_X, PREFIX_Y, PREFIX_W, PREFIX_H of the
+# window's own area on the screen, without a frame that a window manager
+# puts around it.
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    printf -v "$2_X" %s "$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")"
+    printf -v "$2_Y" %s "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")"
+    printf -v "$2_W" %s "$(sed -n 's/^ *Width: *//p' <<<"$info")"
+    printf -v "$2_H" %s "$(sed -n 's/^ *Height: *//p' <<<"$info")"
+}
+
+# wait_popup: a pop-up of the program (a list or a menu) is open: POPUP_ID at
+# POPUP_X, POPUP_Y, POPUP_W x POPUP_H. Qt keeps a window of 1 x 1 pixel of
+# that kind off the screen, which does not count.
+wait_popup() {
+    local i id
+    for ((i = 0; i < 200; i++)); do
+        for id in $(mapped_windows); do
+            [ "$(window_type "$id")" = POPUP ] || continue
+            window_geometry "$id" POPUP
+            ((POPUP_W > 1)) || continue
+            POPUP_ID=$id
+            say "pop-up $id at $POPUP_X,$POPUP_Y, ${POPUP_W}x$POPUP_H"
+            return 0
+        done
+        sleep 0.05
+    done
+    fail_test "no pop-up opened"
+}
+
 caption() { xdotool getwindowname "$MAIN"; }
 
 # wait_main: waits for the main window with its start caption; sets MAIN and

@@ -14,10 +14,14 @@
 #include <Unit1.h>
 #include <WindowTest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,6 +53,18 @@ QByteArray fixtureLayout()
 const QRegularExpression CaptionPattern(QString::fromUtf8(
     "^Varnik's Q9 Special Stage Editor - Currently on tile number (\\d+), which is object nº "
     "(\\d+)\\((.*)\\)$"));
+
+// A press and a release of the left button as the window system hands them
+// to window at its point pos, at time; Qt pairs presses into double-clicks
+// by their times and places, wherever they land.
+void clickWindow(QWindow *window, const QPoint &pos, int time)
+{
+    const QPointF global = window->mapToGlobal(QPointF(pos));
+    qt_handleMouseEvent(window, QPointF(pos), global, Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, time);
+    qt_handleMouseEvent(window, QPointF(pos), global, Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, time + 30);
+}
 
 // The tile that the caption names, or -1.
 int captionTile(const QString &caption)
@@ -89,8 +105,13 @@ private slots:
     void scrollBarClickKeepsFocus();
     void oneRuleForEveryPlacement_data();
     void oneRuleForEveryPlacement();
+    void secondClickAfterClosing_data();
+    void secondClickAfterClosing();
+    void captionFollowsView_data();
+    void captionFollowsView();
 
     void accessibleTable();
+    void accessiblePlacesOnScreen();
     void cellNamesSayWhatCaptionSays();
     void pressAction();
     void lookupListUnreachable();
@@ -646,6 +667,196 @@ void TestTileSurface::oneRuleForEveryPlacement()
     QTRY_COMPARE(edit->text(), picker->itemText(code));
 }
 
+enum class Closing { List, FieldMenu, Box, Tile };
+Q_DECLARE_METATYPE(Closing)
+
+// The second click of a double-click whose first closed a pop-up or a box
+// lands on the grid as Qt's double-click, and places nothing; on the grid's
+// own tile it places as a click. Driven through the window system's path,
+// where Qt pairs the presses.
+void TestTileSurface::secondClickAfterClosing_data()
+{
+    QTest::addColumn<Closing>("closing");
+    QTest::newRow("an entry of the picker's list") << Closing::List;
+    QTest::newRow("an item of the field's menu") << Closing::FieldMenu;
+    QTest::newRow("the OK of \"Layout saved!\"") << Closing::Box;
+    QTest::newRow("a tile, then the tile again") << Closing::Tile;
+}
+
+void TestTileSurface::secondClickAfterClosing()
+{
+    QFETCH(Closing, closing);
+    QVERIFY(openWindow());
+    QComboBox *picker = m_form->ComboBox1;
+    TileSurface *surface = m_form->Surface;
+    picker->setCurrentIndex(0x3A);
+    // Far from every earlier press of the test program.
+    static int time = 1000000;
+    time += 100000;
+    const QByteArray before = store();
+    // Where the first click lands on the screen; the second lands there too.
+    QPoint global;
+    int placedCode = -1;
+    switch (closing) {
+    case Closing::List: {
+        picker->showPopup();
+        QTRY_VERIFY(picker->view()->isVisible());
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        const QModelIndex entry = picker->model()->index(0x36, 0);
+        picker->view()->scrollTo(entry);
+        const QRect rect = picker->view()->visualRect(entry);
+        global = picker->view()->viewport()->mapToGlobal(rect.center());
+        clickWindow(popup->windowHandle(), popup->mapFromGlobal(global), time);
+        QTRY_VERIFY(!picker->view()->isVisible());
+        QCOMPARE(picker->currentIndex(), 0x36);
+        break;
+    }
+    case Closing::FieldMenu: {
+        QLineEdit *edit = picker->lineEdit();
+        const QPoint at = edit->rect().center();
+        QContextMenuEvent open(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QApplication::sendEvent(edit, &open);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *selectAll = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().contains(QStringLiteral("Select All")))
+                selectAll = action;
+        }
+        QVERIFY(selectAll);
+        const QPoint pos = menu->actionGeometry(selectAll).center();
+        global = menu->mapToGlobal(pos);
+        clickWindow(menu->windowHandle(), pos, time);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        break;
+    }
+    case Closing::Box:
+        ModalDriver::whenModal([&global](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            QVERIFY(ok);
+            global = ok->mapToGlobal(ok->rect().center());
+            clickWindow(box->windowHandle(), box->mapFromGlobal(global), time);
+        });
+        m_form->Save1->trigger();
+        QVERIFY(!global.isNull());
+        QVERIFY(!QApplication::activeModalWidget());
+        break;
+    case Closing::Tile:
+        global = surface->mapToGlobal(tileRect(9 * Columns + 20).center());
+        clickWindow(m_form->windowHandle(), m_form->mapFromGlobal(global), time);
+        // What the second click places, if it places.
+        picker->setCurrentIndex(0x27);
+        placedCode = 0x27;
+        break;
+    }
+    const int tile = tileAt(surface->mapFromGlobal(global));
+    QVERIFY2(tile >= 0 && !surface->childAt(surface->mapFromGlobal(global)),
+             "the first click lies over no tile of the grid");
+    QVERIFY(surface->visibleRegion().contains(surface->mapFromGlobal(global)));
+    clickWindow(m_form->windowHandle(), m_form->mapFromGlobal(global), time + 150);
+    QByteArray expected = before;
+    if (placedCode >= 0)
+        expected[tile] = char(placedCode);
+    QCOMPARE(difference(store(), expected), QByteArray());
+}
+
+enum class Scroll { Wheel, PageDown, ScrollBar };
+enum class Resting { OnTile, OnPicker, OnMenuBar };
+Q_DECLARE_METATYPE(Scroll)
+Q_DECLARE_METATYPE(Resting)
+
+// The view moves under a pointer that rests on the window: the caption names
+// the tile that lies under it now, as a move there would. Where a widget
+// lies under it (the picker, which scrolls with the grid, or the menu bar)
+// the caption stays.
+void TestTileSurface::captionFollowsView_data()
+{
+    QTest::addColumn<Scroll>("scroll");
+    QTest::addColumn<Resting>("resting");
+    const std::pair<const char *, Scroll> scrolls[] = {{"the wheel", Scroll::Wheel},
+                                                       {"Page Down", Scroll::PageDown},
+                                                       {"the scroll bar", Scroll::ScrollBar}};
+    const std::pair<const char *, Resting> places[] = {{"on a tile", Resting::OnTile},
+                                                       {"on the picker", Resting::OnPicker},
+                                                       {"on the menu bar", Resting::OnMenuBar}};
+    for (const auto &[how, scroll] : scrolls) {
+        for (const auto &[where, resting] : places)
+            QTest::addRow("%s, pointer %s", how, where) << scroll << resting;
+    }
+}
+
+void TestTileSurface::captionFollowsView()
+{
+    QFETCH(Scroll, scroll);
+    QFETCH(Resting, resting);
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    QWindow *window = m_form->windowHandle();
+    const int start = 8 * Columns + 12;
+    QPoint pos;
+    switch (resting) {
+    case Resting::OnTile:
+        pos = surface->mapTo(m_form, tileRect(start).center());
+        break;
+    case Resting::OnPicker:
+        pos = m_form->ComboBox1->mapTo(m_form, m_form->ComboBox1->rect().center());
+        break;
+    case Resting::OnMenuBar:
+        pos = m_form->MainMenu1->mapTo(m_form, QPoint(300, 5));
+        break;
+    }
+    static int time = 5000000;
+    time += 100000;
+    // From elsewhere, so that the window system has a move to report.
+    for (const QPoint &at : {QPoint(pos.x() + 30, pos.y() + 30), pos})
+        qt_handleMouseEvent(window, QPointF(at), window->mapToGlobal(QPointF(at)), Qt::NoButton,
+                            Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, time++);
+    const QString caption = m_form->windowTitle();
+    if (resting == Resting::OnTile)
+        QCOMPARE(captionTile(caption), start);
+    QScrollBar *bar = m_form->ClientArea->verticalScrollBar();
+    switch (scroll) {
+    case Scroll::Wheel: {
+        // Where the window system delivers it: to the widget under the pointer.
+        QWidget *under = m_form->childAt(pos);
+        QVERIFY(under);
+        QWheelEvent wheel(QPointF(under->mapFrom(m_form, pos)), QPointF(m_form->mapToGlobal(pos)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Spontaneous, as from the window system, so that Qt hands it on to
+        // the view when the widget leaves it (sendEvent would unmark it).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+        break;
+    }
+    case Scroll::PageDown:
+        surface->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(surface->hasFocus());
+        surface->setTileCursor(15 * Columns);
+        QTest::keyClick(surface, Qt::Key_PageDown);
+        break;
+    case Scroll::ScrollBar:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    }
+    if (scroll != Scroll::Wheel || resting != Resting::OnMenuBar)
+        QVERIFY2(bar->value() > 0, "the view did not scroll");
+    if (m_form->childAt(pos) != surface) {
+        // A cursor's move names the cursor's tile itself.
+        if (scroll == Scroll::PageDown)
+            QCOMPARE(captionTile(m_form->windowTitle()), surface->tileCursor());
+        else
+            QCOMPARE(m_form->windowTitle(), caption);
+        return;
+    }
+    const int under = tileAt(surface->mapFrom(m_form, pos));
+    QVERIFY(under != start);
+    QCOMPARE(captionTile(m_form->windowTitle()), under);
+}
+
 void TestTileSurface::accessibleTable()
 {
     QVERIFY(openWindow());
@@ -688,6 +899,68 @@ void TestTileSurface::accessibleTable()
     QTRY_VERIFY(m_form->Surface->hasFocus());
     QCOMPARE(table->focusChild(), grid->cellAt(1, 36));
     QVERIFY(grid->cellAt(1, 36)->state().focused);
+}
+
+// Screen readers are told the tiles' places in the screen's own pixels at
+// any scale (this runs at scales 1, 1.5 and 2), and childAt takes them: the
+// cells lie side by side with no pixel between them or shared, as the grid
+// is drawn, each is a tile of the scale, and every pixel of one names it.
+void TestTileSurface::accessiblePlacesOnScreen()
+{
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    const qreal scale = m_form->windowHandle()->devicePixelRatio();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(surface);
+    QAccessibleTableInterface *grid = table->tableInterface();
+    const QRect tableRect = table->rect();
+    QVERIFY2(qAbs(tableRect.width() - Extent * scale) < 1 &&
+                 qAbs(tableRect.height() - Extent * scale) < 1,
+             qPrintable(QStringLiteral("the table is %1 x %2 at scale %3")
+                            .arg(tableRect.width())
+                            .arg(tableRect.height())
+                            .arg(scale)));
+    auto cellRect = [grid](int tile) {
+        return grid->cellAt(tile / Columns, tile % Columns)->rect();
+    };
+    for (const int tile : {0, 1, 62, 63, 64, 100, 201, 202, 2047, 4094, 4095}) {
+        QAccessibleInterface *cell = grid->cellAt(tile / Columns, tile % Columns);
+        const QRect rect = cell->rect();
+        QVERIFY2(qAbs(rect.width() - TileSize * scale) < 1 &&
+                     qAbs(rect.height() - TileSize * scale) < 1,
+                 qPrintable(QStringLiteral("tile %1 is %2 x %3")
+                                .arg(tile)
+                                .arg(rect.width())
+                                .arg(rect.height())));
+        QVERIFY(tableRect.contains(rect));
+        // The picker lies over the lower part of tiles 0 to 4 and the upper
+        // part of tiles 64 to 68.
+        const bool nearPicker = tile < 2 * Columns && tile % Columns <= 4;
+        if (tile % Columns < Columns - 1)
+            QCOMPARE(cellRect(tile + 1).left(), rect.right() + 1);
+        if (tile % Columns < Columns - 1 && !nearPicker) {
+            QAccessibleInterface *next = table->childAt(rect.right() + 1, rect.bottom());
+            QVERIFY2(next == grid->cellAt(tile / Columns, tile % Columns + 1),
+                     qPrintable(QStringLiteral("the pixel right of tile %1 is %2")
+                                    .arg(tile)
+                                    .arg(next ? next->text(QAccessible::Name) : QString())));
+        }
+        if (tile / Columns < Rows - 1)
+            QCOMPARE(cellRect(tile + Columns).top(), rect.bottom() + 1);
+        if (tile == 0)
+            QCOMPARE(rect.topLeft(), tableRect.topLeft());
+        // Every corner of it names the cell.
+        if (!nearPicker) {
+            for (const QPoint &corner :
+                 {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+                QCOMPARE(table->childAt(corner.x(), corner.y()), cell);
+        }
+        if (scale == 1.0)
+            QCOMPARE(rect,
+                     QRect(surface->mapToGlobal(tileRect(tile).topLeft()), tileRect(tile).size()));
+    }
+    // The picker where it is drawn, over cells 1 to 3.
+    const QPoint inPicker = tableRect.topLeft() + QPoint(qRound(40 * scale), qRound(26 * scale));
+    QCOMPARE(table->childAt(inPicker.x(), inPicker.y())->object(), m_form->ComboBox1);
 }
 
 // Every cell's name holds what the caption says of its tile, from the same

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TileCellAccessible.h"
 
+#include "ScreenPixels.h"
 #include "TileCell.h"
 #include "TileGeometry.h"
 #include "TileSurface.h"
@@ -44,8 +45,8 @@ QRect TileCellAccessible::rect() const
     const TileCell *tile = cell();
     if (!tile)
         return QRect();
-    const QRect bounds = tile->bounds();
-    return QRect(m_surface->mapToGlobal(bounds.topLeft()), bounds.size());
+    // In the screen's own pixels, as readers click and point by them.
+    return ScreenPixels::rectOnScreen(m_surface, tile->bounds());
 }
 
 QAccessible::State TileCellAccessible::state() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TileTableAccessible.h"
 
+#include "ScreenPixels.h"
 #include "TileCell.h"
 #include "TileCellAccessible.h"
 #include "TileGeometry.h"
@@ -100,9 +101,17 @@ int TileTableAccessible::indexOfChild(const QAccessibleInterface *child) const
     return int(widgets.indexOf(qobject_cast<QWidget *>(child->object())));
 }
 
+QRect TileTableAccessible::rect() const
+{
+    if (!surface()->isVisible())
+        return QRect();
+    return ScreenPixels::rectOnScreen(surface(), surface()->rect());
+}
+
 QAccessibleInterface *TileTableAccessible::childAt(int x, int y) const
 {
-    const QPoint pos = surface()->mapFromGlobal(QPoint(x, y));
+    // A point of the screen in its own pixels, as the table's rectangle is.
+    const QPoint pos = ScreenPixels::widgetPixelAt(surface(), QPoint(x, y));
     if (QWidget *widget = surface()->childAt(pos)) {
         // The widget itself or its nearest ancestor on the surface.
         while (widget->parentWidget() != surface())

@@ -29,6 +29,10 @@ public:
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
+    // The table, its cells and childAt's point are in the screen's own
+    // pixels (ScreenPixels), which differ from Qt's logical ones under a
+    // scale.
+    QRect rect() const override;
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
 
