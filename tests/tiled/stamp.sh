@@ -167,7 +167,8 @@ walls_changed() {
 stamp_shown() { stamp=$(walls_changed "$1"); }
 shot_until stamp stamp_shown ||
     { fail_check "no stamp of 4 x 3 tiles under the pointer; tiles of the walls changed: $(changed 31 30 37 37 "$shots/stamp.png" | tr '\n' ' ')"; finish; }
-ok "the stamp under the pointer over the walls, rows and columns $stamp"
+read -r top left bottom right <<<"$stamp"
+ok "the stamp under the pointer over the walls: rows $top-$bottom, columns $left-$right"
 xdotool click 1
 # The map changed: Tiled marks its title.
 title() { xdotool getwindowname "$window"; }
@@ -191,8 +192,6 @@ shown_at() {
     done
 }
 pasted() {
-    local top left
-    read -r top left _ <<<"$stamp"
     [ "$(walls_changed "$1")" = "$stamp" ] &&
         shown_at "$1" 58 "$top" "$left" "$top" $((left + 2)) $((top + 2)) "$left" $((top + 2)) $((left + 3)) &&
         shown_at "$1" 39 $((top + 1)) $((left + 2)) && shown_at "$1" 37 $((top + 2)) $((left + 1))
@@ -200,12 +199,12 @@ pasted() {
 if shot_until pasted pasted; then
     ok "the block pasted where the stamp was, its rings, GOAL and bumper on the screen"
 else
-    fail_check "the pasted block is not on the screen where the stamp was (rows and columns $stamp)"
+    fail_check "the pasted block is not on the screen where the stamp was (rows $top-$bottom, columns $left-$right)"
 fi
 inode=$(stat -c %i stage.bin)
 xdotool key ctrl+s
-# Tiled's safe writing puts a new file in the old one's place. The look is
-# a function, so that each try stats the file anew.
+# The extension's save (q9layout build) puts a new file in the old one's
+# place. The look is a function, so that each try stats the file anew.
 replaced() { [ "$(stat -c %i stage.bin 2>/dev/null)" != "$inode" ]; }
 wait_until replaced || fail_check "Ctrl+S wrote no new stage.bin"
 wait_until unmarked || fail_check "the title still marks a change after Ctrl+S: $(title)"
