@@ -4,13 +4,15 @@
 # happen, each with a bound.
 
 # wait_until COMMAND...: runs COMMAND every 10 ms until it succeeds, for at
-# most 20 s; the status tells whether it did. A wait for a known effect, in
-# place of a sleep that hopes it has happened.
+# most 20 s by the clock, however long each run takes; the status tells
+# whether it did. A wait for a known effect, in place of a sleep that hopes
+# it has happened. The words are expanded once, before the first run: a look
+# such as "$(stat ...)" goes in a function that COMMAND names, or every run
+# compares the first look's answer.
 wait_until() {
-    local tries=2000
+    local deadline=$((${EPOCHREALTIME//[!0-9]/} + 20000000))
     until "$@"; do
-        tries=$((tries - 1))
-        [ $tries -gt 0 ] || return 1
+        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || return 1
         sleep 0.01
     done
 }

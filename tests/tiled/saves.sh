@@ -152,24 +152,52 @@ box_named() {
     done
     return 1
 }
-# save_in_window NAME FILE: opens FILE in Tiled, presses Ctrl+S, and leaves
-# BOX as the error box's window, or empty when none came.
+# save_in_window NAME FILE: opens FILE in Tiled, presses Ctrl+S once the map
+# is open and waits for what the save does: an error box, or FILE written.
+# Leaves BOX as the error box's window, or empty when none came, and WRITTEN
+# as "yes" when FILE's modification time moved.
 save_in_window() {
-    local name=$1 file=$2 main
+    local name=$1 file=$2 main mtime
     BOX=
+    WRITTEN=
     env QT_QPA_PLATFORM=xcb "${AS[@]}" tiled --new-instance "$file" >"$WORK/tiled.out" 2>&1 &
     TILED_PID=$!
     if ! main=$(window_of "$TILED_PID"); then
         fail_check "$name: Tiled showed no window"
         return 1
     fi
-    # Until the map is open and drawn.
-    sleep 2
+    # The map is open once the window's title names its file.
+    map_open() { [[ $(xdotool getwindowname "$main" 2>/dev/null) == "${file##*/} "* ]]; }
+    if ! wait_until map_open; then
+        fail_check "$name: Tiled's title does not name ${file##*/}: $(xdotool getwindowname "$main")"
+        return 1
+    fi
     xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowactivate --sync "$main"
+    import -window root "$WORK/beneath.png"
+    mtime=$(stat -c %.9Y "$file")
     xdotool key --clearmodifiers ctrl+s
-    BOX=$(box_named "Error Saving File")
-    sleep 0.5
-    import -window root "$SHOTS/$name.png"
+    answered() {
+        BOX=$(xdotool search --onlyvisible --name '^Error Saving File$' 2>/dev/null | head -1)
+        [ -n "$BOX" ] || [ "$(stat -c %.9Y "$file")" != "$mtime" ]
+    }
+    wait_until answered
+    [ "$(stat -c %.9Y "$file")" != "$mtime" ] && WRITTEN=yes
+    # A write that fails late is told after the file changed.
+    [ -n "$BOX" ] || BOX=$(box_named "Error Saving File")
+    if [ -z "$BOX" ]; then
+        import -window root "$SHOTS/$name.png"
+        return 0
+    fi
+    # The box is drawn once its place no longer shows what lay beneath it.
+    box_drawn() {
+        local X Y WIDTH HEIGHT SCREEN WINDOW
+        eval "$(xdotool getwindowgeometry --shell "$BOX")"
+        import -window root "$SHOTS/$name.png" &&
+            convert "$WORK/beneath.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$WORK/was.png" &&
+            convert "$SHOTS/$name.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$WORK/is.png" &&
+            ! compare -metric AE "$WORK/was.png" "$WORK/is.png" null: 2>/dev/null
+    }
+    wait_until box_drawn || fail_check "$name: the error box is not drawn (screenshot $SHOTS/$name.png)"
 }
 close_tiled() {
     [ -n "$BOX" ] && xdotool key --window "$BOX" Return 2>/dev/null
@@ -191,11 +219,11 @@ for name in full readonlyfile readonlyfolder; do
     save_in_window "$name" "$folder/f.bin" || { close_tiled; continue; }
     if [ "$name" = readonlyfolder ]; then
         # The map Tiled read from old.bin, written back in place.
-        if [ -z "$BOX" ] && cmp -s old.bin "$folder/f.bin" &&
+        if [ -z "$BOX" ] && [ "$WRITTEN" = yes ] && cmp -s old.bin "$folder/f.bin" &&
             [ "$(stat -c %i "$folder/f.bin")" = "$inode" ] && [ "$(ls -A "$folder")" = f.bin ]; then
             ok "$name in the window: saved in place, no error box (screenshot $SHOTS/$name.png)"
         else
-            fail_check "$name in the window: error box '${BOX:+shown}', $(cat "$WORK/tiled.out")"
+            fail_check "$name in the window: error box '${BOX:+shown}', written: '$WRITTEN', $(cat "$WORK/tiled.out")"
         fi
     elif [ -n "$BOX" ] && grep -qF "q9layout: $folder/f.bin: " "$WORK/tiled.out" &&
         cmp -s old.bin "$folder/f.bin" && [ "$(listing "$folder")" = "$before" ]; then

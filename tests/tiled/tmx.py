@@ -10,6 +10,10 @@
                                    Tiled exported as JSON
   tmx.py empty TMX                 how many cells of the map's one layer are
                                    empty (no tile)
+  tmx.py codes TMX                 the map's one layer as codes of the codes
+                                   tileset: "COLUMN,ROW WIDTHxHEIGHT" (where it
+                                   lies), then each row in hex, "--" for an
+                                   empty cell; TMX - reads standard input
 """
 
 import base64
@@ -115,6 +119,21 @@ def empty(path):
     print(sum(1 for g in gids if g == 0))
 
 
+def codes(path):
+    root = ET.parse(sys.stdin if path == "-" else path).getroot()
+    layers = root.findall("layer")
+    assert len(layers) == 1, "one layer"
+    layer = layers[0]
+    width, height = int(layer.get("width")), int(layer.get("height"))
+    codes_tileset = [t for t in root.findall("tileset") if t.get("name") == "q9layout codes"]
+    firstgid = int(codes_tileset[0].get("firstgid"))
+    gids = layer_gids(layer.find("data"), width * height)
+    print("%s,%s %dx%d" % (layer.get("x", "0"), layer.get("y", "0"), width, height))
+    for y in range(height):
+        row = gids[y * width:(y + 1) * width]
+        print(" ".join("--" if g == 0 else "%02x" % (g - firstgid) for g in row))
+
+
 def types(path):
     with open(path, encoding="utf-8") as exported:
         for tile in json.load(exported).get("tiles", []):
@@ -131,5 +150,7 @@ if __name__ == "__main__":
         types(sys.argv[2])
     elif command == "empty":
         empty(sys.argv[2])
+    elif command == "codes":
+        codes(sys.argv[2])
     else:
         sys.exit(__doc__)
