@@ -138,6 +138,9 @@ private slots:
 
 private:
     bool openWindow();
+    // The window open, the ring picked, the grid with the keyboard and its
+    // cursor on tile.
+    bool gridWithCursorOn(int tile);
     void moveOnSurface(const QPoint &pos);
 
     std::optional<ModalDriver::ModalGuard> m_guard;
@@ -172,6 +175,19 @@ bool TestTileSurface::openWindow()
     m_form = m_window->form.get();
     m_form->activateWindow();
     return QTest::qWaitForWindowActive(m_form);
+}
+
+bool TestTileSurface::gridWithCursorOn(int tile)
+{
+    if (!openWindow())
+        return false;
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    surface->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([surface] { return surface->hasFocus(); }))
+        return false;
+    surface->setTileCursor(tile);
+    return true;
 }
 
 void TestTileSurface::moveOnSurface(const QPoint &pos)
@@ -415,12 +431,8 @@ void TestTileSurface::heldKeyPlacesOnce()
     QFETCH(bool, markedAsRepeat);
     QFETCH(bool, ownPress);
     QFETCH(bool, untimed);
-    QVERIFY(openWindow());
+    QVERIFY(gridWithCursorOn(300));
     TileSurface *surface = m_form->Surface;
-    m_form->ComboBox1->setCurrentIndex(0x3A);
-    surface->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(surface->hasFocus());
-    surface->setTileCursor(300);
     const QByteArray before = store();
     // The release that follows the press which closed the box, then the
     // repeats, 40 ms apart, then the real release.
@@ -458,12 +470,8 @@ void TestTileSurface::pressesInARowPlace()
 {
     QFETCH(int, key);
     QFETCH(bool, untimed);
-    QVERIFY(openWindow());
+    QVERIFY(gridWithCursorOn(300));
     TileSurface *surface = m_form->Surface;
-    m_form->ComboBox1->setCurrentIndex(0x3A);
-    surface->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(surface->hasFocus());
-    surface->setTileCursor(300);
     const QByteArray before = store();
     quint64 time = 5000;
     auto press = [&] {
