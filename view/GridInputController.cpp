@@ -30,10 +30,14 @@ Action GridInputController::keyPress(const KeyInput &key, Focus focus, int pageR
     // the user holds.
     const Qt::KeyboardModifiers modifiers = key.modifiers & ~Qt::KeypadModifier;
     if (modifiers == Qt::NoModifier && placingKey(key.key)) {
-        if (key.autoRepeat || repeatsHeldKey(key))
+        const bool repeat = key.autoRepeat || repeatsHeldKey(key);
+        m_downKey = key.key;
+        m_releasedKey = 0;
+        if (repeat)
             return {};
         return {Kind::Place, m_cursor.index()};
     }
+    m_releasedKey = 0;
     const TileCursor::Move move = TileCursor::moveFor(key.key, key.modifiers);
     if (move == TileCursor::Move::None)
         return {Kind::PassOn};
@@ -41,19 +45,38 @@ Action GridInputController::keyPress(const KeyInput &key, Focus focus, int pageR
     return {Kind::MoveCursor, m_cursor.target(move, page ? pageRows : 1)};
 }
 
-void GridInputController::keyRelease(const KeyInput &key)
+void GridInputController::keyRelease(const KeyInput &key, Focus focus)
 {
-    if (placingKey(key.key)) {
+    if (!placingKey(key.key))
+        return;
+    // Up, wherever it went up.
+    if (key.key == m_downKey)
+        m_downKey = 0;
+    // A release that came up from a widget on the grid, which left it
+    // alone, pairs with no press of the grid's.
+    if (focus == Focus::Grid) {
         m_releasedKey = key.key;
         m_releasedAt = key.timestamp;
+    } else {
+        m_releasedKey = 0;
     }
+}
+
+void GridInputController::gridFocused()
+{
+    m_downKey = 0;
+    m_releasedKey = 0;
 }
 
 bool GridInputController::repeatsHeldKey(const KeyInput &key) const
 {
     // What comes after the first press of a held key was meant for a dialog
-    // or a box that has gone, or is too much.
-    return key.key == m_releasedKey && key.timestamp == m_releasedAt;
+    // or a box that has gone, or is too much: a press of a key that the
+    // grid saw go down and never up, or the press of X11's pair, which comes
+    // right after the release, at its time.
+    if (key.key == m_downKey)
+        return true;
+    return key.key == m_releasedKey && key.timestamp != 0 && key.timestamp == m_releasedAt;
 }
 
 void GridInputController::pressInApplication(quint64 timestamp, bool toPopup,

@@ -18,7 +18,10 @@ class TileCursor;
 // - Keys act only while the grid itself has the keyboard. The arrows, Home,
 //   End, Page Up, Page Down, Ctrl+Home and Ctrl+End move the cursor; Space,
 //   Return and Enter place on the cursor's tile, once for a key held down.
-//   Anything else is passed on, to the window and its shortcuts.
+//   Anything else is passed on, to the window and its shortcuts. A key held
+//   down is known by what the window system says of it and by the presses
+//   and releases that the grid itself gets, never by the events' times
+//   alone: a screen reader's copies of the keys all carry the time 0.
 // - A click places when its press and its release both landed on the grid,
 //   on one tile, whatever has the keyboard. The second press of a
 //   double-click counts only when the first press landed on the grid too:
@@ -65,7 +68,9 @@ public:
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         bool autoRepeat = false;
-        // The window system's time of the event, in milliseconds.
+        // The window system's time of the event, in milliseconds; 0 where
+        // it is not known, as in the copies of keys that Qt hands on after a
+        // screen reader has seen them (X11's times are never 0).
         quint64 timestamp = 0;
     };
 
@@ -88,7 +93,11 @@ public:
 
     // pageRows is the number of rows in view, the step of Page Up and Down.
     Action keyPress(const KeyInput &key, Focus focus, int pageRows);
-    void keyRelease(const KeyInput &key);
+    // A release that reached the grid: its own (focus Grid), or one that a
+    // widget on it left alone and that came up to it.
+    void keyRelease(const KeyInput &key, Focus focus);
+    // The grid has taken the keyboard: what went up meanwhile went elsewhere.
+    void gridFocused();
 
     // Any press of a button in the application, heard before it reaches a
     // widget. toPopup when a pop-up takes it (and closes with it), which
@@ -151,9 +160,12 @@ private:
 
     std::optional<QPointF> m_pointer;
 
-    // The last release of a placing key, with its time: X11 repeats a held
-    // key as a release and a press at one time, which Qt reports as a
-    // repeat only when it finds the press already queued.
+    // The placing key that the grid saw go down and not yet up, 0 for none.
+    int m_downKey = 0;
+    // The release of a placing key that the grid itself got last, when no
+    // press has come since, with its time: X11 repeats a held key as a
+    // release and a press at one time, which Qt reports as a repeat only
+    // when it finds the press already queued.
     int m_releasedKey = 0;
     quint64 m_releasedAt = 0;
 };

@@ -58,11 +58,17 @@ int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString
     return completed;
 }
 
-void ResolvePickerText(QComboBox *picker, const QComboBox *lookup)
+int EntryToPlace(const QComboBox *picker, const QComboBox *lookup)
 {
     const int named = EntryNamedBy(picker, lookup, picker->currentText());
-    if (named >= 0 && named != picker->currentIndex())
-        picker->setCurrentIndex(named);
+    return named >= 0 ? named : picker->currentIndex();
+}
+
+void ResolvePickerText(QComboBox *picker, const QComboBox *lookup)
+{
+    const int entry = EntryToPlace(picker, lookup);
+    if (entry != picker->currentIndex())
+        picker->setCurrentIndex(entry);
 }
 
 void ShowPickedLabel(QComboBox *picker)
@@ -100,8 +106,24 @@ PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker, const QComboBox 
     if (QLineEdit *edit = picker->lineEdit()) {
         connect(edit, &QLineEdit::textEdited, this, &PickerSelectionKeeper::textEdited);
         connect(edit, &QLineEdit::returnPressed, this, [this] { resolveLater(false); });
+        connect(edit, &QLineEdit::textChanged, this, &PickerSelectionKeeper::describePlacement);
     }
+    connect(picker, &QComboBox::currentIndexChanged, this,
+            &PickerSelectionKeeper::describePlacement);
     picker->installEventFilter(this);
+    describePlacement();
+}
+
+void PickerSelectionKeeper::describePlacement()
+{
+    // Readers say the description of what takes the keyboard on arrival, the
+    // picker, and when asked where they are, the field as it is typed in.
+    const int entry = EntryToPlace(m_picker, m_lookup);
+    const QString description =
+        entry >= 0 ? QStringLiteral("A click places ") + m_picker->itemText(entry) : QString();
+    m_picker->setAccessibleDescription(description);
+    if (QLineEdit *edit = m_picker->lineEdit())
+        edit->setAccessibleDescription(description);
 }
 
 bool PickerSelectionKeeper::eventFilter(QObject *watched, QEvent *event)

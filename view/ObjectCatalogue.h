@@ -26,6 +26,10 @@ QString LookupEntryLabel(const QComboBox *lookup, int code);
 // the beginning of one label alone, as the field completes it.
 int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text);
 
+// The entry that a placement takes now: the one that the picker's field
+// names, else the one selected last (-1 for none).
+int EntryToPlace(const QComboBox *picker, const QComboBox *lookup);
+
 // Selects the entry that the picker's field names; text that names none
 // leaves the entry last selected. Every way of placing does this first, so
 // that a click, a key and a screen reader's press place the same object.
@@ -47,7 +51,9 @@ void FitDropDownToLabels(QComboBox *picker);
 // places is always one of the named objects. When the picker loses the focus
 // or Return ends the typing, the field's text is resolved as a placement
 // resolves it and the field shows that entry's label again, so that it never
-// shows one thing while a click places another.
+// shows one thing while a click places another. Screen readers, which do not
+// see the field as a person does, hear from the field's description which
+// entry a click places, also while the text names none.
 class PickerSelectionKeeper : public QObject
 {
     Q_OBJECT
@@ -60,6 +66,8 @@ protected:
 
 private:
     void textEdited(const QString &text);
+    // The field's accessible description: what a click places.
+    void describePlacement();
     // Resolves the field's text and shows the entry's label, after the
     // picker's own handling of the event, which may still choose the entry
     // that its completion shows.

@@ -10,10 +10,12 @@ class QObject;
 namespace TileAccessibleEvents {
 
 // Tile index of surface shows another object: the table renames its cell
-// for readers that have read it.
+// for readers that have read it, or, for the cursor's tile while the grid
+// has the focus, gives the tile a new cell that takes the focus.
 void tileChanged(QObject *surface, int index);
 // The keyboard cursor is on tile index: its cell takes the focus, as the
-// current cell of a table view does.
+// current cell of a table view does (after each move, and once the surface
+// has taken the focus).
 void cursorFocused(QObject *surface, int index);
 
 } // namespace TileAccessibleEvents

@@ -43,6 +43,9 @@ TileSurface::TileSurface(QWidget *parent) : QWidget(parent)
                          wheel.source(), wheel.pointingDevice());
         QCoreApplication::sendEvent(view, &copy);
     });
+    // The view's own resizes change what of the surface it shows.
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
     new PointerWatcher(this, {[this](quint64 timestamp, bool toPopup, bool afterClosedWindow) {
                                   m_controller.pressInApplication(timestamp, toPopup,
                                                                   afterClosedWindow);
@@ -89,13 +92,45 @@ QString TileSurface::describeCell(const TileCell *cell) const
 
 bool TileSurface::event(QEvent *event)
 {
-    if (event->type() == QEvent::Polish)
+    switch (event->type()) {
+    case QEvent::Polish:
         updateExtent();
+        break;
+    // The view that shows the surface: the scroll area's viewport.
+    case QEvent::ParentAboutToChange:
+        if (parentWidget())
+            parentWidget()->removeEventFilter(this);
+        break;
+    case QEvent::ParentChange:
+        if (parentWidget())
+            parentWidget()->installEventFilter(this);
+        emit shownAreaChanged();
+        break;
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        emit shownAreaChanged();
+        break;
+    default:
+        break;
+    }
     // A widget on the surface is watched for the wheel from the time it is
     // made ready to be shown.
     if (event->type() == QEvent::ChildPolished)
         m_wheelForwarder->watchChild(static_cast<QChildEvent *>(event)->child());
     return QWidget::event(event);
+}
+
+bool TileSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        emit shownAreaChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect TileSurface::shownArea() const
+{
+    return visibleRegion().boundingRect();
 }
 
 void TileSurface::paintEvent(QPaintEvent *event)
@@ -225,6 +260,7 @@ bool TileSurface::wheel(const QPointF &windowPos)
 void TileSurface::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    emit shownAreaChanged();
     // The view scrolled: another tile may lie under the pointer.
     if (const std::optional<QPointF> pointer = m_controller.pointer()) {
         const int tile = tileAtWindowPoint(*pointer);
@@ -293,7 +329,8 @@ void TileSurface::keyPressEvent(QKeyEvent *event)
 void TileSurface::keyReleaseEvent(QKeyEvent *event)
 {
     m_controller.keyRelease(
-        {event->key(), event->modifiers(), event->isAutoRepeat(), event->timestamp()});
+        {event->key(), event->modifiers(), event->isAutoRepeat(), event->timestamp()},
+        focusState());
     QWidget::keyReleaseEvent(event);
 }
 
@@ -339,7 +376,7 @@ void TileSurface::bringIntoView(int index)
 
 int TileSurface::rowsInView() const
 {
-    const int height = visibleRegion().boundingRect().height();
+    const int height = shownArea().height();
     return std::max(1, height / TileGeometry::TileSize);
 }
 
@@ -352,8 +389,19 @@ QVariant TileSurface::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TileSurface::focusInEvent(QFocusEvent *event)
 {
+    m_controller.gridFocused();
     updateArea(TileGeometry::tileRect(m_cursor.index()));
     QWidget::focusInEvent(event);
+    // Qt tells screen readers that the surface has the focus once this
+    // returns; the cursor's cell takes it after that, as the current cell of
+    // a table view does, so that a reader names the tile on arrival.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                TileAccessibleEvents::cursorFocused(this, m_cursor.index());
+        },
+        Qt::QueuedConnection);
 }
 
 void TileSurface::focusOutEvent(QFocusEvent *event)

@@ -38,7 +38,11 @@ class TileCell;
 //
 // For screen readers the surface is a table of the grid's tiles, each cell
 // named by the describer and pressed as a click presses it; the surface
-// tells them what happened (TileAccessibleEvents).
+// tells them what happened (TileAccessibleEvents): a tile changed, the
+// cursor's cell has the focus (after each move, and whenever the surface
+// takes the focus), and it says when what the view shows of it may have
+// changed (shownAreaChanged), for the table to tell them which cells are
+// showing.
 class TileSurface : public QWidget, private TileCellHost
 {
     Q_OBJECT
@@ -71,8 +75,18 @@ public:
     void setCellDescriber(CellDescriber describer) { m_describer = std::move(describer); }
     QString describeCell(const TileCell *cell) const;
 
+    // The part of the surface that the view shows (its coordinates); empty
+    // while the surface is not shown.
+    QRect shownArea() const;
+
+signals:
+    // What the view shows of the surface may have changed: the view
+    // scrolled or was resized, or the surface was shown or hidden.
+    void shownAreaChanged();
+
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -3,7 +3,8 @@
 // person reaches (the picker's field, its open list, the grid with its
 // cursor, after a click on a tile, after a box, after the menu), every key
 // that the grid knows, alone, with each modifier and auto-repeated, delivered
-// as the window system delivers it. Only the tile that a documented grid key
+// as the window system delivers it, and again as Qt hands the keys on once a
+// screen reader has seen them (copies without their time). Only the tile that a documented grid key
 // aims at may change, and only the keys that move the cursor move it, to the
 // tiles written out in a table. One window serves every case, brought back
 // to the program's start between them: building one costs more than a case.
@@ -120,6 +121,32 @@ QString keyText(int key, Qt::KeyboardModifiers modifiers)
     return QString();
 }
 
+// While a screen reader listens, Qt's AT-SPI bridge takes each key from the
+// window system before any widget gets it, asks the reader, and then hands
+// the widgets a copy: with the key, its text, modifiers and auto-repeat
+// flag, but not spontaneous and with the time 0. This does the same, with
+// the reader's answer always "not mine"; the window system's shortcuts (as
+// Ctrl+S) have acted before, as with the bridge.
+class ScreenReaderCopies : public QObject
+{
+public:
+    ScreenReaderCopies() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        if (!event->spontaneous() ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                  key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                  key->isAutoRepeat(), key->count()));
+        return true;
+    }
+};
+
 // A key as the window system delivers it to window: a press and a release,
 // or while the key is held, the presses and releases that auto-repeat makes
 // after the first press went elsewhere.
@@ -136,6 +163,13 @@ void deliverKey(QWindow *window, int key, Qt::KeyboardModifiers modifiers, bool 
             qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text, true);
     }
     qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text, false);
+    QCoreApplication::processEvents();
+}
+
+// The release alone of a key whose press went to another window.
+void releaseKey(QWindow *window, int key)
+{
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, keyText(key, {}), false);
     QCoreApplication::processEvents();
 }
 
@@ -269,11 +303,13 @@ bool TestGridKeys::backToStart()
 
 bool TestGridKeys::saveAndCloseBox()
 {
-    // The box is closed by Return, as a person does it.
+    // The box is closed by Return, as a person does it: its press closes the
+    // box, and the key goes up in the window, which has the keyboard again.
     bool closed = false;
     ModalDriver::whenModal([&closed](QWidget *modal) {
         closed = qobject_cast<QMessageBox *>(modal) != nullptr;
-        deliverKey(modal->windowHandle(), Qt::Key_Return, Qt::NoModifier, false);
+        qt_handleKeyEvent(modal->windowHandle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                          keyText(Qt::Key_Return, {}), false);
     });
     deliverKey(m_form->windowHandle(), Qt::Key_S, Qt::ControlModifier, false);
     if (!QTest::qWaitFor([&] { return closed && !QApplication::activeModalWidget(); }, 5000)) {
@@ -290,6 +326,11 @@ bool TestGridKeys::saveAndCloseBox()
                                  : "none");
         return false;
     }
+    releaseKey(m_form->windowHandle(), Qt::Key_Return);
+    // A person's next key comes later than the window system's next
+    // millisecond: X11 repeats a held key as a release and a press at one
+    // time.
+    QTest::qSleep(2);
     return true;
 }
 
@@ -393,15 +434,19 @@ void TestGridKeys::onlyTheAimedTileChanges_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("repeated");
-    for (const State state :
-         {State::Field, State::List, State::Grid, State::Clicked, State::BoxFromGrid,
-          State::BoxFromField, State::MenuFromGrid, State::MenuFromField}) {
-        for (const Key &key : Keys) {
-            for (const Modifiers &set : ModifierSets) {
-                for (const bool repeated : {false, true}) {
-                    QTest::addRow("%s: %s%s%s", stateName(state), set.name, key.name,
-                                  repeated ? " held" : "")
-                        << state << key.key << set.modifiers << repeated;
+    QTest::addColumn<bool>("throughReader");
+    for (const bool throughReader : {false, true}) {
+        for (const State state :
+             {State::Field, State::List, State::Grid, State::Clicked, State::BoxFromGrid,
+              State::BoxFromField, State::MenuFromGrid, State::MenuFromField}) {
+            for (const Key &key : Keys) {
+                for (const Modifiers &set : ModifierSets) {
+                    for (const bool repeated : {false, true}) {
+                        QTest::addRow("%s: %s%s%s%s", stateName(state), set.name, key.name,
+                                      repeated ? " held" : "",
+                                      throughReader ? ", through a screen reader" : "")
+                            << state << key.key << set.modifiers << repeated << throughReader;
+                    }
                 }
             }
         }
@@ -414,6 +459,11 @@ void TestGridKeys::onlyTheAimedTileChanges()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, repeated);
+    QFETCH(bool, throughReader);
+    // Every key of the case, those that reach the state too.
+    std::optional<ScreenReaderCopies> reader;
+    if (throughReader)
+        reader.emplace();
     QVERIFY2(openWindow(), qPrintable(m_failure));
     QVERIFY2(reach(state), qPrintable(m_failure));
     const QByteArray before = store();

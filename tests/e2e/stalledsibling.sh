@@ -21,13 +21,7 @@ MOUNT=$WORK/share
 # unmounted; whatever waits on the stalled open then gets an error.
 stop_stallfs() {
     if [ -n "$FS_PID" ]; then
-        kill "$FS_PID" 2>/dev/null || true
-        for _ in $(seq 1 60); do
-            kill -0 "$FS_PID" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -KILL "$FS_PID" 2>/dev/null || true
-        wait "$FS_PID" 2>/dev/null || true
+        stop_pid "$FS_PID"
         FS_PID=
     fi
     # A mount whose process has died fails every look at it (ENOTCONN),

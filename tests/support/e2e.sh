@@ -47,6 +47,19 @@ e2e_own_bus() {
 # the Xvfb are stopped, for what a script started of its own.
 e2e_on_exit() { E2E_EXIT_HOOKS+=("$1"); }
 
+# stop_pid PID [SECONDS]: asks the process to end (SIGTERM), waits for it
+# (3 s unless given), then kills it; either way it is reaped.
+stop_pid() {
+    local pid=$1 tries=$((${2:-3} * 20)) i
+    kill "$pid" 2>/dev/null || true
+    for ((i = 0; i < tries; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
 # start_openbox: a window manager on the test's display, until the test ends;
 # returns once it has claimed the screen.
 start_openbox() {

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 using Controller = GridInputController;
 using Focus = GridInputController::Focus;
 using Kind = GridInputController::Action::Kind;
@@ -343,40 +345,115 @@ void TestGridInputController::replayedPopupPress()
     QCOMPARE(controller.release(at(Aimed, Start + 4040), Focus::OtherWidget), PlaceAimed);
 }
 
-// The presses of a held key after the first: marked as repeats, or as X11
-// pairs them with a release at the same time. A press of its own places.
+// A placing key places once for each press of its own and once for a key
+// held down: its presses and releases as the grid gets them, each press
+// with what it must do. The window system's times, or 0 on every event, as
+// in the copies that Qt hands on once a screen reader has seen a key.
+struct KeyStep
+{
+    enum Type { Press, Release, GridFocused } type;
+    // Where the keyboard was: a release that the picker left alone comes up
+    // to the grid.
+    Focus focus = Focus::Grid;
+    bool markedAsRepeat = false;
+    quint64 time = 0;
+    Action result{};
+};
+using KeySteps = QList<KeyStep>;
+Q_DECLARE_METATYPE(KeySteps)
+
 void TestGridInputController::heldKeyPlacesOnce_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("markedAsRepeat");
-    QTest::addColumn<bool>("ownPress");
-    QTest::addColumn<Action>("result");
+    QTest::addColumn<KeySteps>("steps");
     const Action place{Kind::Place, Cursor};
-    for (const auto &[name, key] : {std::pair<const char *, int>{"Space", Qt::Key_Space},
-                                    {"Return", Qt::Key_Return},
-                                    {"Enter", Qt::Key_Enter}}) {
-        QTest::addRow("%s, repeat marked", name) << key << true << false << Nothing;
-        QTest::addRow("%s, repeat paired with its release", name)
-            << key << false << false << Nothing;
-        QTest::addRow("%s, pressed again", name) << key << false << true << place;
+    using S = KeyStep;
+    struct Case
+    {
+        const char *name;
+        KeySteps steps;
+        // X11's times are never 0: a case that they alone tell apart.
+        bool needsTimes = false;
+    };
+    // A held key after its first press went to a box that it closed: its
+    // repeats come as a release and a press each.
+    const Case cases[] = {
+        {"repeat marked",
+         {{S::Release, Focus::Grid, true, 1000}, {S::Press, Focus::Grid, true, 1000, Nothing}}},
+        {"repeat paired with its release",
+         {{S::Release, Focus::Grid, false, 1000}, {S::Press, Focus::Grid, false, 1000, Nothing}},
+         true},
+        {"pressed again",
+         {{S::Release, Focus::Grid, false, 1000}, {S::Press, Focus::Grid, false, 1090, place}}},
+        {"pressed twice",
+         {{S::Press, Focus::Grid, false, 1000, place},
+          {S::Release, Focus::Grid, false, 1080},
+          {S::Press, Focus::Grid, false, 1200, place},
+          {S::Release, Focus::Grid, false, 1280},
+          {S::Press, Focus::Grid, false, 1400, place}}},
+        {"pressed after a release in the picker",
+         {{S::Release, Focus::OtherWidget, false, 1000},
+          {S::Press, Focus::Grid, false, 1090, place}}},
+        {"repeated by presses alone",
+         {{S::Press, Focus::Grid, false, 1000, place},
+          {S::Press, Focus::Grid, false, 1500, Nothing},
+          {S::Press, Focus::Grid, false, 1540, Nothing},
+          {S::Release, Focus::Grid, false, 1560},
+          {S::Press, Focus::Grid, false, 1700, place}}},
+        {"released in the picker after a press on the grid",
+         {{S::Press, Focus::Grid, false, 1000, place},
+          {S::Release, Focus::OtherWidget, false, 1080},
+          {S::Press, Focus::Grid, false, 1200, place}}},
+        {"released in another window, the grid focused again",
+         {{S::Press, Focus::Grid, false, 1000, place},
+          {S::GridFocused},
+          {S::Press, Focus::Grid, false, 3000, place}}},
+    };
+    for (const auto &[keyName, key] : {std::pair<const char *, int>{"Space", Qt::Key_Space},
+                                       {"Return", Qt::Key_Return},
+                                       {"Enter", Qt::Key_Enter}}) {
+        for (const Case &row : cases) {
+            QTest::addRow("%s, %s, X11 times", keyName, row.name) << key << row.steps;
+            if (row.needsTimes)
+                continue;
+            KeySteps untimed = row.steps;
+            for (KeyStep &step : untimed)
+                step.time = 0;
+            QTest::addRow("%s, %s, every time 0", keyName, row.name) << key << untimed;
+        }
     }
 }
 
 void TestGridInputController::heldKeyPlacesOnce()
 {
     QFETCH(int, key);
-    QFETCH(bool, markedAsRepeat);
-    QFETCH(bool, ownPress);
-    QFETCH(Action, result);
+    QFETCH(KeySteps, steps);
     TileCursor cursor;
     cursor.setIndex(Cursor);
     Controller controller(cursor);
     const Qt::KeyboardModifiers modifiers =
         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
-    controller.keyRelease({key, modifiers, markedAsRepeat, 1000});
-    const quint64 pressedAt = ownPress ? 1090 : 1000;
-    QCOMPARE(controller.keyPress({key, modifiers, markedAsRepeat, pressedAt}, Focus::Grid, 10),
-             result);
+    for (int i = 0; i < steps.size(); ++i) {
+        const KeyStep &step = steps.at(i);
+        const Controller::KeyInput input{key, modifiers, step.markedAsRepeat, step.time};
+        switch (step.type) {
+        case KeyStep::Press: {
+            const Action action = controller.keyPress(input, step.focus, 10);
+            const std::unique_ptr<char[]> seen(QTest::toString(action));
+            const std::unique_ptr<char[]> wanted(QTest::toString(step.result));
+            QVERIFY2(action == step.result, qPrintable(QStringLiteral("step %1: %2, expected %3")
+                                                           .arg(i)
+                                                           .arg(seen.get(), wanted.get())));
+            break;
+        }
+        case KeyStep::Release:
+            controller.keyRelease(input, step.focus);
+            break;
+        case KeyStep::GridFocused:
+            controller.gridFocused();
+            break;
+        }
+    }
 }
 
 // The caption names what lies under the pointer: after the view moved under

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTransform>
 #include <QtMath>
 #include <QtTest/qtestspontaneevent.h>
@@ -66,6 +67,21 @@ void clickWindow(QWindow *window, const QPoint &pos, int time)
                         QEvent::MouseButtonRelease, Qt::NoModifier, time + 30);
 }
 
+// A placing key's press or release sent to target, with the window
+// system's time; an event at time 0 is a copy, as Qt hands on a key that a
+// screen reader has seen, and not spontaneous.
+void sendKey(QWidget *target, QEvent::Type type, int key, bool autoRepeat, quint64 time)
+{
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QKeyEvent event(type, key, modifiers, text, autoRepeat);
+    event.setTimestamp(time);
+    if (time != 0)
+        QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(target, &event);
+}
+
 // The tile that the caption names, or -1.
 int captionTile(const QString &caption)
 {
@@ -97,6 +113,8 @@ private slots:
     void placeByKey();
     void heldKeyPlacesOnce_data();
     void heldKeyPlacesOnce();
+    void pressesInARowPlace_data();
+    void pressesInARowPlace();
     void viewFollowsCursor();
     void focusFrame();
     void wheelOverPicker_data();
@@ -111,6 +129,8 @@ private slots:
     void captionFollowsView();
 
     void accessibleTable();
+    void placementRenewsFocusedCell();
+    void cellsOffscreenFollowView();
     void accessiblePlacesOnScreen();
     void cellNamesSayWhatCaptionSays();
     void pressAction();
@@ -118,6 +138,9 @@ private slots:
 
 private:
     bool openWindow();
+    // The window open, the ring picked, the grid with the keyboard and its
+    // cursor on tile.
+    bool gridWithCursorOn(int tile);
     void moveOnSurface(const QPoint &pos);
 
     std::optional<ModalDriver::ModalGuard> m_guard;
@@ -152,6 +175,19 @@ bool TestTileSurface::openWindow()
     m_form = m_window->form.get();
     m_form->activateWindow();
     return QTest::qWaitForWindowActive(m_form);
+}
+
+bool TestTileSurface::gridWithCursorOn(int tile)
+{
+    if (!openWindow())
+        return false;
+    TileSurface *surface = m_form->Surface;
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    surface->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([surface] { return surface->hasFocus(); }))
+        return false;
+    surface->setTileCursor(tile);
+    return true;
 }
 
 void TestTileSurface::moveOnSurface(const QPoint &pos)
@@ -366,18 +402,26 @@ void TestTileSurface::placeByKey()
 // closed) repeats as presses that place nothing: those Qt marks as repeats,
 // and those that X11 sends as a release and a press at one time, which Qt
 // marks only when it finds the press already queued. A press of its own, at
-// a time of its own, places.
+// a time of its own, places. With the window system's times, and with the
+// time 0 on every event, as Qt hands on the keys that a screen reader has
+// seen (X11's times are never 0, so the unmarked pair has no such row).
 void TestTileSurface::heldKeyPlacesOnce_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("markedAsRepeat");
     QTest::addColumn<bool>("ownPress");
+    QTest::addColumn<bool>("untimed");
     for (const auto &[name, key] : {std::pair<const char *, int>{"Space", Qt::Key_Space},
                                     {"Return", Qt::Key_Return},
                                     {"Enter", Qt::Key_Enter}}) {
-        QTest::addRow("%s, repeats marked", name) << key << true << false;
-        QTest::addRow("%s, repeats as X11 pairs them", name) << key << false << false;
-        QTest::addRow("%s, pressed again", name) << key << false << true;
+        for (const bool untimed : {false, true}) {
+            const char *clock = untimed ? ", every time 0" : "";
+            QTest::addRow("%s, repeats marked%s", name, clock) << key << true << false << untimed;
+            if (!untimed)
+                QTest::addRow("%s, repeats as X11 pairs them", name)
+                    << key << false << false << false;
+            QTest::addRow("%s, pressed again%s", name, clock) << key << false << true << untimed;
+        }
     }
 }
 
@@ -386,36 +430,67 @@ void TestTileSurface::heldKeyPlacesOnce()
     QFETCH(int, key);
     QFETCH(bool, markedAsRepeat);
     QFETCH(bool, ownPress);
-    QVERIFY(openWindow());
+    QFETCH(bool, untimed);
+    QVERIFY(gridWithCursorOn(300));
     TileSurface *surface = m_form->Surface;
-    m_form->ComboBox1->setCurrentIndex(0x3A);
-    surface->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(surface->hasFocus());
-    surface->setTileCursor(300);
     const QByteArray before = store();
-    const Qt::KeyboardModifiers modifiers =
-        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
-    auto send = [&](QEvent::Type type, bool repeat, quint64 time) {
-        QKeyEvent event(type, key, modifiers, text, repeat);
-        event.setTimestamp(time);
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        QApplication::sendEvent(surface, &event);
-    };
     // The release that follows the press which closed the box, then the
     // repeats, 40 ms apart, then the real release.
     quint64 time = 1000;
     for (int i = 0; i < 4; ++i) {
         time += 40;
-        send(QEvent::KeyRelease, markedAsRepeat, time);
+        sendKey(surface, QEvent::KeyRelease, key, markedAsRepeat, untimed ? 0 : time);
         if (ownPress)
             time += 90;
-        send(QEvent::KeyPress, markedAsRepeat, time);
+        sendKey(surface, QEvent::KeyPress, key, markedAsRepeat, untimed ? 0 : time);
     }
-    send(QEvent::KeyRelease, false, time + 60);
+    sendKey(surface, QEvent::KeyRelease, key, false, untimed ? 0 : time + 60);
     QByteArray expected = before;
     if (ownPress)
         expected[300] = char(0x3A);
+    QCOMPARE(difference(store(), expected), QByteArray());
+}
+
+// Each press of a placing key places, one right after the other: also when
+// every key comes with the time 0, as from Qt once a screen reader has seen
+// it, and after the grid had the keyboard again.
+void TestTileSurface::pressesInARowPlace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("untimed");
+    for (const auto &[name, key] : {std::pair<const char *, int>{"Space", Qt::Key_Space},
+                                    {"Return", Qt::Key_Return},
+                                    {"Enter", Qt::Key_Enter}}) {
+        QTest::addRow("%s", name) << key << false;
+        QTest::addRow("%s, every time 0", name) << key << true;
+    }
+}
+
+void TestTileSurface::pressesInARowPlace()
+{
+    QFETCH(int, key);
+    QFETCH(bool, untimed);
+    QVERIFY(gridWithCursorOn(300));
+    TileSurface *surface = m_form->Surface;
+    const QByteArray before = store();
+    quint64 time = 5000;
+    auto press = [&] {
+        sendKey(surface, QEvent::KeyPress, key, false, untimed ? 0 : time += 100);
+        sendKey(surface, QEvent::KeyRelease, key, false, untimed ? 0 : time += 80);
+    };
+    press();
+    QTest::keyClick(surface, Qt::Key_Right);
+    press();
+    // To the picker's field and back.
+    m_form->ComboBox1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(!surface->hasFocus());
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    surface->setTileCursor(302);
+    press();
+    QByteArray expected = before;
+    for (const int tile : {300, 301, 302})
+        expected[tile] = char(0x3A);
     QCOMPARE(difference(store(), expected), QByteArray());
 }
 
@@ -635,6 +710,10 @@ void TestTileSurface::oneRuleForEveryPlacement()
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->text(), text);
     }
+    // Screen readers, which do not see the field, hear what a click places.
+    const QString description = QStringLiteral("A click places ") + picker->itemText(code);
+    QCOMPARE(picker->accessibleDescription(), description);
+    QCOMPARE(edit->accessibleDescription(), description);
     const int tile = 9 * Columns + 20;
     surface->setTileCursor(tile);
     const QByteArray before = store();
@@ -899,6 +978,90 @@ void TestTileSurface::accessibleTable()
     QTRY_VERIFY(m_form->Surface->hasFocus());
     QCOMPARE(table->focusChild(), grid->cellAt(1, 36));
     QVERIFY(grid->cellAt(1, 36)->state().focused);
+}
+
+// A placement on the cursor's tile while the grid has the focus gives the
+// tile a new cell, which has the focus: readers present a change of the
+// focused cell only as the focus moving to another object. The old cell is
+// gone, not kept. Other tiles keep their cells, and so does the cursor's
+// while the grid does not have the focus. (Qt calls modelChange for every
+// placement while a reader listens; none does here.)
+void TestTileSurface::placementRenewsFocusedCell()
+{
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(surface);
+    QAccessibleTableInterface *grid = table->tableInterface();
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    surface->setTileCursor(300);
+    const QAccessible::Id neighbour = QAccessible::uniqueId(grid->cellAt(4, 45));
+    auto placed = [&] {
+        QAccessibleTableModelChangeEvent changed(surface,
+                                                 QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(4);
+        changed.setLastRow(4);
+        changed.setFirstColumn(44);
+        changed.setLastColumn(45);
+        grid->modelChange(&changed);
+    };
+    m_form->ComboBox1->setCurrentIndex(0x3A);
+    for (int i = 0; i < 3; ++i) {
+        const QAccessible::Id before = QAccessible::uniqueId(grid->cellAt(4, 44));
+        QTest::keyClick(surface, Qt::Key_Space);
+        placed();
+        QAccessibleInterface *cell = grid->cellAt(4, 44);
+        QVERIFY(cell);
+        QVERIFY(QAccessible::uniqueId(cell) != before);
+        QCOMPARE(QAccessible::accessibleInterface(before), nullptr);
+        QCOMPARE(table->focusChild(), cell);
+        QVERIFY(cell->state().focused);
+        QCOMPARE(table->indexOfChild(cell), 1 + 300);
+        QCOMPARE(table->child(1 + 300), cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("tile 300, object 58, 3A - Ring"));
+        QCOMPARE(QAccessible::uniqueId(grid->cellAt(4, 45)), neighbour);
+    }
+    m_form->ComboBox1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(!surface->hasFocus());
+    const QAccessible::Id kept = QAccessible::uniqueId(grid->cellAt(4, 44));
+    placed();
+    QCOMPARE(QAccessible::uniqueId(grid->cellAt(4, 44)), kept);
+}
+
+// A cell is offscreen where the view does not show its tile, and showing
+// again once the view brings it back. The surface says when what the view
+// shows may have changed, for the table to tell readers of the cells whose
+// state changed: as the view scrolls and as it is resized.
+void TestTileSurface::cellsOffscreenFollowView()
+{
+    QVERIFY(openWindow());
+    TileSurface *surface = m_form->Surface;
+    QAccessibleTableInterface *grid =
+        QAccessible::queryAccessibleInterface(surface)->tableInterface();
+    QAccessibleInterface *first = grid->cellAt(0, 0);
+    QAccessibleInterface *last = grid->cellAt(63, 63);
+    QVERIFY(!first->state().offscreen);
+    QVERIFY(last->state().offscreen);
+    QSignalSpy changes(surface, &TileSurface::shownAreaChanged);
+    QScrollBar *across = m_form->ClientArea->horizontalScrollBar();
+    QScrollBar *down = m_form->ClientArea->verticalScrollBar();
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    QVERIFY(changes.count() >= 2);
+    QVERIFY(first->state().offscreen);
+    QVERIFY(!last->state().offscreen);
+    QVERIFY(surface->shownArea().contains(tileRect(4095)));
+    QVERIFY(!surface->shownArea().intersects(tileRect(0)));
+    across->setValue(0);
+    down->setValue(0);
+    QVERIFY(!first->state().offscreen);
+    QVERIFY(last->state().offscreen);
+    // A larger window shows more of the surface where it has not scrolled.
+    changes.clear();
+    const int shown = surface->shownArea().width();
+    m_form->resize(m_form->width() + 100, m_form->height());
+    QTRY_VERIFY(surface->shownArea().width() > shown);
+    QVERIFY(changes.count() >= 1);
 }
 
 // Screen readers are told the tiles' places in the screen's own pixels at

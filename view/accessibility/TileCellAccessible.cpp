@@ -59,9 +59,15 @@ QAccessible::State TileCellAccessible::state() const
     }
     state.focusable = true;
     state.focused = m_surface->hasFocus() && m_surface->tileCursor() == m_index;
-    if (!m_surface->visibleRegion().intersects(tile->bounds()))
+    if (!shownIn(m_surface->shownArea()))
         state.offscreen = true;
     return state;
+}
+
+bool TileCellAccessible::shownIn(const QRect &area) const
+{
+    const TileCell *tile = cell();
+    return tile && tile->bounds().intersects(area);
 }
 
 void *TileCellAccessible::interface_cast(QAccessible::InterfaceType type)

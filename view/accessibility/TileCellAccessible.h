@@ -18,6 +18,9 @@ public:
 
     int tileIndex() const { return m_index; }
     TileSurface *surface() const { return m_surface; }
+    // Whether the cell lies in area of the surface, as it does in what the
+    // view shows when it is not offscreen.
+    bool shownIn(const QRect &area) const;
 
     bool isValid() const override;
     QObject *object() const override { return nullptr; }

@@ -8,15 +8,20 @@
 #include "TileSurface.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace TileGeometry;
 
 TileTableAccessible::TileTableAccessible(TileSurface *surface)
-    : QAccessibleWidget(surface, QAccessible::Table)
-{}
+    : QAccessibleWidget(surface, QAccessible::Table), m_shownArea(surface->shownArea())
+{
+    m_shownAreaWatch = QObject::connect(surface, &TileSurface::shownAreaChanged, surface,
+                                        [this] { shownAreaChanged(); });
+}
 
 TileTableAccessible::~TileTableAccessible()
 {
+    QObject::disconnect(m_shownAreaWatch);
     for (const QAccessible::Id id : std::as_const(m_cells))
         QAccessible::deleteAccessibleInterface(id);
 }
@@ -42,11 +47,57 @@ void TileTableAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
     const int lastRow = std::min(rowCount() - 1, event->lastRow());
     const int firstColumn = std::max(0, event->firstColumn());
     const int lastColumn = std::min(columnCount() - 1, event->lastColumn());
+    const int focused = surface()->hasFocus() ? surface()->tileCursor() : -1;
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            if (QAccessibleInterface *iface = existingCell(row * Columns + column)) {
+            const int index = row * Columns + column;
+            if (index == focused) {
+                renewCell(index);
+            } else if (QAccessibleInterface *iface = existingCell(index)) {
                 QAccessibleEvent named(iface, QAccessible::NameChanged);
                 QAccessible::updateAccessibility(&named);
+            }
+        }
+    }
+}
+
+void TileTableAccessible::renewCell(int index)
+{
+    // Readers present a change of the cell that has the focus only as the
+    // focus moving to another object (Orca drops a cell's name change, and
+    // the focus again on the same object), so the tile gets a cell of its
+    // own anew, which takes the focus; the old one goes after that, so that
+    // the focus never rests on a cell that is gone.
+    const QAccessible::Id old = m_cells.take(index);
+    QAccessibleInterface *renewed = cellInterface(index);
+    QAccessibleEvent focus(renewed, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    if (old)
+        QAccessible::deleteAccessibleInterface(old);
+}
+
+void TileTableAccessible::shownAreaChanged()
+{
+    const QRect before = std::exchange(m_shownArea, surface()->shownArea());
+    if (m_cells.isEmpty() || before == m_shownArea || !QAccessible::isActive())
+        return;
+    // Readers keep the states of the cells they have seen, and read a row
+    // by the cells that they hold to be showing.
+    tellShowing(before, m_shownArea, QAccessible::ObjectHide);
+    tellShowing(m_shownArea, before, QAccessible::ObjectShow);
+}
+
+void TileTableAccessible::tellShowing(const QRect &in, const QRect &notIn, QAccessible::Event type)
+{
+    const QRect tiles = QRect(0, 0, Extent, Extent) & in;
+    if (tiles.isEmpty())
+        return;
+    for (int row = tiles.top() / TileSize; row <= tiles.bottom() / TileSize; ++row) {
+        for (int column = tiles.left() / TileSize; column <= tiles.right() / TileSize; ++column) {
+            auto *cell = static_cast<TileCellAccessible *>(existingCell(row * Columns + column));
+            if (cell && cell->isValid() && cell->shownIn(in) && !cell->shownIn(notIn)) {
+                QAccessibleEvent showing(cell, type);
+                QAccessible::updateAccessibility(&showing);
             }
         }
     }

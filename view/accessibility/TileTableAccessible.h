@@ -57,10 +57,20 @@ public:
     bool unselectColumn(int) override { return false; }
     // A tile whose data changed gets a new name: readers that have asked
     // for its cell hear of that first. The names are read when asked for, so
-    // nothing is kept to update, and no cell is made for the news.
+    // nothing is kept to update, and no cell is made for the news. The tile
+    // under the cursor while the grid has the focus gets a new cell, which
+    // takes the focus, so that readers say what it holds now.
     void modelChange(QAccessibleTableModelChangeEvent *event) override;
 
 private:
+    // Puts a new cell in place of tile index's and gives it the focus.
+    void renewCell(int index);
+    // The view shows another part of the surface: the cells that readers
+    // have are told whether they are showing now.
+    void shownAreaChanged();
+    // Sends type for every cell made so far that lies in one area of the
+    // surface and not in the other.
+    void tellShowing(const QRect &in, const QRect &notIn, QAccessible::Event type);
     QList<QWidget *> visibleChildren() const;
     // The interface of tile index, made on first use and kept (registered
     // with Qt) until the table goes.
@@ -68,4 +78,7 @@ private:
     QAccessibleInterface *existingCell(int index) const;
 
     mutable QHash<int, QAccessible::Id> m_cells;
+    // What the view showed of the surface when the cells were last told.
+    QRect m_shownArea;
+    QMetaObject::Connection m_shownAreaWatch;
 };
