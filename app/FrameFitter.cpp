@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FrameFitter.h"
+#include "app/FrameFitter.h"
 
 #include <QEvent>
 #include <QScreen>

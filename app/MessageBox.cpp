@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "MessageBox.h"
+#include "app/MessageBox.h"
 
-#include "ApplicationTitle.h"
-#include "Exception.h"
-#include "ScreenCentrer.h"
-#include "Unit1.h"
+#include "app/ApplicationTitle.h"
+#include "app/ScreenCentrer.h"
+#include "app/Unit1.h"
+#include "tilepictures/Exception.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ScreenCentrer.h"
+#include "app/ScreenCentrer.h"
 
 #include <QEvent>
 #include <QScreen>

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Application.h"
-#include "ApplicationIcon.h"
-#include "ApplicationTitle.h"
-#include "FrameFitter.h"
-#include "LayoutFileDialog.h"
-#include "MessageBox.h"
-#include "PopupShortcuts.h"
-#include "TitleBarRefresher.h"
+#include "app/Application.h"
+#include "app/ApplicationIcon.h"
+#include "app/ApplicationTitle.h"
+#include "app/FrameFitter.h"
+#include "app/LayoutFileDialog.h"
+#include "app/MessageBox.h"
+#include "app/PopupShortcuts.h"
+#include "app/TitleBarRefresher.h"
 
-#include <AccessibleHiding.h>
-#include <Exception.h>
-#include <ObjectCatalogue.h>
-#include <PickerAccessible.h>
-#include <Picture.h>
-#include <ProgramFiles.h>
-#include <SliderScrollBar.h>
-#include <TileGrid.h>
-#include <TileTableAccessible.h>
+#include "programfiles/ProgramFiles.h"
+#include "tilepictures/Exception.h"
+#include "tilepictures/Picture.h"
+#include "view/ObjectCatalogue.h"
+#include "view/SliderScrollBar.h"
+#include "view/TileGrid.h"
+#include "view/accessibility/AccessibleHiding.h"
+#include "view/accessibility/PickerAccessible.h"
+#include "view/accessibility/TileTableAccessible.h"
 
 #include <QCoreApplication>
 #include <QFile>

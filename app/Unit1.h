@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ui_Unit1.h"
+#include "app/ui_Unit1.h"
 
-#include <Layout.h>
-#include <TilePictureSet.h>
+#include "layout/Layout.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QMainWindow>
 

@@ -30,9 +30,9 @@
 //       the X server (XTest) and back, and ends when its effect has reached
 //       the server (a round trip after the caption or the repaint).
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include <Layout.h>
+#include "layout/Layout.h"
 
 #include <QDir>
 #include <QFile>

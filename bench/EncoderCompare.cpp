@@ -14,12 +14,12 @@
 // THREADS threads at most (0: sized to the work, as render does); the
 // libraries work on one thread and ignore it.
 
-#include "LayoutFile.h"
-#include "LayoutRaster.h"
-#include "Picture.h"
-#include "PngEncoder.h"
-#include "TilePictureSet.h"
-#include "VectorState.h"
+#include "layout/LayoutFile.h"
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "render/VectorState.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QFile>
 #include <QString>

@@ -5,9 +5,9 @@
 //
 //   q9render-floor LAYOUT PICTURES_DIR OUT.png
 
-#include "LayoutFile.h"
-#include "Picture.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QImage>
 #include <QPainter>

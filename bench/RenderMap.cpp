@@ -11,9 +11,9 @@
 //     prints "yes" when the two images have the same pixels (any pixel whose
 //     alpha is 0 counts as the same transparent pixel), "no" otherwise.
 
-#include "LayoutFile.h"
-#include "Picture.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QFile>
 #include <QHash>

@@ -40,7 +40,7 @@ struct PictureFile
 
 // The files in the order in which the picture table loads them.
 inline constexpr PictureFile PictureFiles[] = {
-#include "PictureFiles.inc"
+#include "catalogue/PictureFiles.inc"
 };
 constexpr int PictureFileCount = int(std::size(PictureFiles));
 

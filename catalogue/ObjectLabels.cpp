@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ObjectLabels.h"
+#include "catalogue/ObjectLabels.h"
 
 #include <iterator>
 
@@ -8,12 +8,12 @@ namespace {
 // The entries of ComboBox2 in the window's design, in list order, made from
 // the design at build time.
 constexpr std::string_view LookupLabels[] = {
-#include "LookupLabels.inc"
+#include "catalogue/LookupLabels.inc"
 };
 
 // The entries of ComboBox1, the picker, likewise.
 constexpr std::string_view PickerLabels[] = {
-#include "PickerLabels.inc"
+#include "catalogue/PickerLabels.inc"
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FileAttributes.h"
+#include "fileservice/FileAttributes.h"
 
 #include <cerrno>
 #include <linux/fs.h>

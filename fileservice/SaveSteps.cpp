@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "SaveSteps.h"
+#include "fileservice/SaveSteps.h"
 
-#include "FileOpen.h"
-#include "TemporaryFile.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/TemporaryFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TemporaryFile.h"
+#include "fileservice/TemporaryFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,9 +4,9 @@
 // foretold, and for plain rows it writes every pixel: decoded over an image
 // of all 0 bits and over one of all 1 bits, the two come out the same.
 
-#include "FuzzQt.h"
+#include "fuzz/FuzzQt.h"
 
-#include <Picture.h>
+#include "tilepictures/Picture.h"
 
 #include <QBuffer>
 #include <QImageReader>

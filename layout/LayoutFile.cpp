@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutFile.h"
+#include "layout/LayoutFile.h"
 
-#include "FileOpen.h"
+#include "fileservice/FileOpen.h"
 
 #include <cerrno>
 #include <string_view>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "CommandFiles.h"
+#include "q9layout/CommandFiles.h"
 
-#include "CommandLine.h"
-#include "FileDescriptor.h"
-#include "FileOpen.h"
+#include "fileservice/FileDescriptor.h"
+#include "fileservice/FileOpen.h"
+#include "q9layout/CommandLine.h"
 
 #include <algorithm>
 #include <cerrno>

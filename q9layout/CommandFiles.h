@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileWrite.h"
-#include "LayoutFile.h"
+#include "fileservice/FileWrite.h"
+#include "layout/LayoutFile.h"
 
 #include <string>
 #include <string_view>

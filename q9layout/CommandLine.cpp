@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
+#include "q9layout/CommandLine.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutComparison.h"
+#include "q9layout/LayoutComparison.h"
 
-#include <LayoutGeometry.h>
-#include <ObjectLabels.h>
+#include "catalogue/LayoutGeometry.h"
+#include "catalogue/ObjectLabels.h"
 
 #include <charconv>
 

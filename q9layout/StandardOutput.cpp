@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "StandardOutput.h"
+#include "q9layout/StandardOutput.h"
 
-#include "CommandFiles.h"
+#include "q9layout/CommandFiles.h"
 
 #include <cerrno>
 #include <csignal>

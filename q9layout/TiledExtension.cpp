@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TiledExtension.h"
+#include "q9layout/TiledExtension.h"
 
-#include "CommandLine.h"
-#include "FileOpen.h"
-#include "FileWrite.h"
-#include "ProgramFiles.h"
-#include "StandardOutput.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/FileWrite.h"
+#include "programfiles/ProgramFiles.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/StandardOutput.h"
 
 #include <cerrno>
 #include <cstdio>

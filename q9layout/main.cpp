@@ -3,20 +3,20 @@
 // and POSIX, so that text, build, diff and stats start at once and need no
 // display; render runs a program of its own, q9layout-render.
 
-#include "CommandFiles.h"
-#include "CommandLine.h"
-#include "CommandSpec.h"
-#include "Completion.h"
-#include "FileDescriptor.h"
-#include "FileOpen.h"
-#include "LayoutComparison.h"
-#include "LayoutFile.h"
-#include "LayoutMerge.h"
-#include "LayoutText.h"
-#include "ProgramFiles.h"
-#include "RenderSpec.h"
-#include "StandardOutput.h"
-#include "TiledExtension.h"
+#include "fileservice/FileDescriptor.h"
+#include "fileservice/FileOpen.h"
+#include "layout/LayoutFile.h"
+#include "programfiles/ProgramFiles.h"
+#include "q9layout/CommandFiles.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/CommandSpec.h"
+#include "q9layout/Completion.h"
+#include "q9layout/LayoutComparison.h"
+#include "q9layout/LayoutMerge.h"
+#include "q9layout/LayoutText.h"
+#include "q9layout/RenderSpec.h"
+#include "q9layout/StandardOutput.h"
+#include "q9layout/TiledExtension.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "DiffMarks.h"
+#include "render/DiffMarks.h"
 
-#include "LayoutRaster.h"
-#include "Picture.h"
+#include "render/LayoutRaster.h"
+#include "tilepictures/Picture.h"
 
 #include <QImage>
 #include <QSet>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "LayoutFile.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QRgb>
 

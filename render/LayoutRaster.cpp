@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutRaster.h"
+#include "render/LayoutRaster.h"
 
-#include "Picture.h"
-#include "TileFace.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TileFace.h"
 
 #include <QHash>
 #include <QImage>

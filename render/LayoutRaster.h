@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "LayoutFile.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "tilepictures/TilePictureSet.h"
 
-#include <LayoutGeometry.h>
+#include "catalogue/LayoutGeometry.h"
 
 #include <QRgb>
 

@@ -6,14 +6,14 @@
 //
 //   q9tileset PICTURES_DIR OUT_DIR      writes OUT_DIR/q9layout-codes.{png,tsx}
 
-#include "Exception.h"
-#include "LayoutFile.h"
-#include "LayoutRaster.h"
-#include "PngEncoder.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "tilepictures/Exception.h"
+#include "tilepictures/TilePictureSet.h"
 
-#include "FileWrite.h"
-#include "ObjectLabels.h"
+#include "catalogue/ObjectLabels.h"
+#include "fileservice/FileWrite.h"
 
 #include <QBuffer>
 #include <QByteArray>

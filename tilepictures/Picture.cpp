@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Picture.h"
+#include "tilepictures/Picture.h"
 
-#include "Exception.h"
-#include "TileFace.h"
+#include "tilepictures/Exception.h"
+#include "tilepictures/TileFace.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "TilePictureSet.h"
+#include "tilepictures/TilePictureSet.h"
 
-#include "Picture.h"
+#include "tilepictures/Picture.h"
 
 #include <QFile>
 

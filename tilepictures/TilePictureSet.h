@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <ObjectCodes.h>
+#include "catalogue/ObjectCodes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,18 +4,18 @@
 // the command word. It needs no display: QImage and the picture loader work
 // without a QGuiApplication, and none is made.
 
-#include "CommandFiles.h"
-#include "CommandLine.h"
-#include "DiffMarks.h"
-#include "Exception.h"
-#include "LayoutFile.h"
-#include "LayoutRaster.h"
-#include "Picture.h"
-#include "PngEncoder.h"
-#include "ProgramFiles.h"
-#include "RenderSpec.h"
-#include "StandardOutput.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "programfiles/ProgramFiles.h"
+#include "q9layout/CommandFiles.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/RenderSpec.h"
+#include "q9layout/StandardOutput.h"
+#include "render/DiffMarks.h"
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "tilepictures/Exception.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QBuffer>
 #include <QByteArray>

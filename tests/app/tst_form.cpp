@@ -3,17 +3,17 @@
 // cancel, a new name or a layout file leaves behind, the window's design, and
 // the error box when a picture cannot be loaded.
 
-#include <Application.h>
-#include <Bytes.h>
-#include <Children.h>
-#include <Files.h>
-#include <ModalDriver.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TilePictureSet.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Application.h"
+#include "app/Unit1.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
+#include "view/TileCell.h"
+#include "view/TileSurface.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 // real window's caption names it, from the same design, and the picture
 // files it lists are the tiles' pictures that the pictures folder holds.
 
-#include <ModalDriver.h>
-#include <ObjectCatalogue.h>
-#include <ObjectCodes.h>
-#include <ObjectLabels.h>
-#include <Unit1.h>
+#include "app/Unit1.h"
+#include "catalogue/ObjectCodes.h"
+#include "catalogue/ObjectLabels.h"
+#include "tests/support/ModalDriver.h"
+#include "view/ObjectCatalogue.h"
 
 #include <QComboBox>
 #include <QDir>

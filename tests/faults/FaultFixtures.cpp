@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FaultFixtures.h"
+#include "tests/faults/FaultFixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>

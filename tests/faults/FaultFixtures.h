@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <Bytes.h>
-#include <Children.h>
-#include <Files.h>
-#include <Privileges.h>
+#include "tests/support/Bytes.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
+#include "tests/support/Privileges.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -13,8 +13,8 @@
 // Q9_PROGRAMS_UNDER_TEST names, so that the same table can be run against
 // another build.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
 #include <QCoreApplication>
 #include <QDir>

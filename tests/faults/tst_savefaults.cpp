@@ -2,16 +2,16 @@
 // Saving under faults: a process killed in the middle of its saves, a disk
 // that is full, and a target that changed under the running window.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Privileges.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/WindowTest.h"
 
 #include <QDir>
 #include <QMessageBox>

@@ -5,10 +5,10 @@
 // filesystem out of inodes, a name that keeps changing, and a deleted file
 // or a pipe named through /proc.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
-#include <LayoutFile.h>
+#include "layout/LayoutFile.h"
 
 #include <QDir>
 #include <QProcess>

@@ -5,12 +5,12 @@
 // what a save leaves on disk and why it failed in the system's words, as root
 // and as an ordinary user; and that the buffer's way never touches the store.
 
-#include <Layout.h>
-#include <LayoutFile.h>
+#include "layout/Layout.h"
+#include "layout/LayoutFile.h"
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Privileges.h>
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/Privileges.h"
 
 #include <QDir>
 #include <QFile>

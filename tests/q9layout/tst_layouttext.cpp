@@ -2,10 +2,10 @@
 // The text form of a layout and its parser, and the diff and stats lines:
 // what q9layout prints and reads, without running it.
 
-#include <LayoutComparison.h>
-#include <LayoutText.h>
-#include <ObjectLabels.h>
-#include <SeededBytes.h>
+#include "catalogue/ObjectLabels.h"
+#include "q9layout/LayoutComparison.h"
+#include "q9layout/LayoutText.h"
+#include "tests/support/SeededBytes.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 // What the renderer's tests share: the check of a rendered image against the
 // pictures, and picture sets to render from.
 
-#include <LayoutFile.h>
-#include <TilePictureSet.h>
+#include "layout/LayoutFile.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QImage>
 #include <QList>

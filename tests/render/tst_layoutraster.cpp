@@ -4,14 +4,14 @@
 // transparent or fill with the background; the colour that marks transparency
 // never hiding a visible pixel; and the PNG stream itself, band by band.
 
-#include <LayoutRaster.h>
-#include <Picture.h>
-#include <PngEncoder.h>
-#include <TilePictureSet.h>
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
 
-#include "RenderCheck.h"
+#include "tests/render/RenderCheck.h"
 
-#include <SeededBytes.h>
+#include "tests/support/SeededBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

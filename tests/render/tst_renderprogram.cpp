@@ -4,14 +4,14 @@
 // a missing or broken picture or layout does, and that a failed run leaves no
 // output behind.
 
-#include "RenderCheck.h"
+#include "tests/render/RenderCheck.h"
 
-#include <BitmapFixtures.h>
-#include <Bytes.h>
-#include <Files.h>
-#include <Picture.h>
-#include <Privileges.h>
-#include <TilePictureSet.h>
+#include "tests/support/BitmapFixtures.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/Privileges.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TilePictureSet.h"
 
 #include <QDir>
 #include <QFile>

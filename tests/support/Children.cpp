@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Children.h"
+#include "tests/support/Children.h"
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>

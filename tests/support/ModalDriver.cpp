@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
-#include <Unit1.h>
+#include "app/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Privileges.h"
-#include "Children.h"
-#include "Files.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
