@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
 
-#include "app/Application.h"
 #include "app/ApplicationIcon.h"
 #include "app/ApplicationTitle.h"
+#include "app/EndProcess.h"
 #include "app/FrameFitter.h"
 #include "app/LayoutFileDialog.h"
 #include "app/MessageBox.h"
@@ -131,7 +131,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     try {
         FormCreate(this);
     } catch (const Exception &error) {
-        ShowException(error);
+        ShowException(error, this);
     } catch (...) {
         Form1 = nullptr;
         throw;
@@ -177,7 +177,8 @@ void TForm1::Save1Click(QObject *)
         qWarning("Could not save \"%s\": %s", qUtf8Printable(oneLine(FileName)),
                  result.reason().c_str());
     ShowMessage(saved ? QStringLiteral("Layout saved!")
-                      : QStringLiteral("An error occurred while saving."));
+                      : QStringLiteral("An error occurred while saving."),
+                this);
 }
 
 void TForm1::SaveAs1Click(QObject *Sender)
@@ -191,7 +192,7 @@ void TForm1::SaveAs1Click(QObject *Sender)
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     }
     if (!SaveDialog1->Execute()) {
-        ShowMessage(QStringLiteral("An error occurred while saving."));
+        ShowMessage(QStringLiteral("An error occurred while saving."), this);
         return;
     }
     // The chosen file is the current one from now on, even if this write fails.

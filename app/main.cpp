@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/Application.h"
 #include "app/ApplicationTitle.h"
+#include "app/EndProcess.h"
 #include "app/MessageBox.h"
 #include "app/Unit1.h"
 

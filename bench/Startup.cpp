@@ -5,6 +5,7 @@
 #include "bench/Bench.h"
 
 #include "app/ApplicationTitle.h"
+#include "app/EndProcess.h"
 #include "app/LayoutFileDialog.h"
 #include "app/Unit1.h"
 #include "layout/Layout.h"

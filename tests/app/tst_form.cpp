@@ -3,7 +3,7 @@
 // cancel, a new name or a layout file leaves behind, the window's design, and
 // the error box when a picture cannot be loaded.
 
-#include "app/Application.h"
+#include "app/EndProcess.h"
 #include "app/Unit1.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Children.h"
