@@ -2,7 +2,7 @@
 #include "app/Application.h"
 
 #include "app/MessageBox.h"
-#include "tilepictures/Exception.h"
+#include "exception/Exception.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 

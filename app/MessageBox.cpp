@@ -3,7 +3,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/ScreenCentrer.h"
-#include "tilepictures/Exception.h"
+#include "exception/Exception.h"
 
 #include <QApplication>
 #include <QMessageBox>

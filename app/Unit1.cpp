@@ -10,8 +10,8 @@
 #include "app/PopupShortcuts.h"
 #include "app/TitleBarRefresher.h"
 
+#include "exception/Exception.h"
 #include "programfiles/ProgramFiles.h"
-#include "tilepictures/Exception.h"
 #include "tilepictures/Picture.h"
 #include "view/ObjectCatalogue.h"
 #include "view/SliderScrollBar.h"

@@ -5,7 +5,7 @@
 #include "app/MessageBox.h"
 #include "app/Unit1.h"
 
-#include "tilepictures/Exception.h"
+#include "exception/Exception.h"
 
 #include <memory>
 

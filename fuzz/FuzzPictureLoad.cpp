@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzQt.h"
 
-#include "tilepictures/Exception.h"
+#include "exception/Exception.h"
 #include "tilepictures/Picture.h"
 
 #include <QBuffer>

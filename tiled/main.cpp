@@ -6,10 +6,10 @@
 //
 //   q9tileset PICTURES_DIR OUT_DIR      writes OUT_DIR/q9layout-codes.{png,tsx}
 
+#include "exception/Exception.h"
 #include "layout/LayoutFile.h"
 #include "render/LayoutRaster.h"
 #include "render/PngEncoder.h"
-#include "tilepictures/Exception.h"
 #include "tilepictures/TilePictureSet.h"
 
 #include "catalogue/ObjectLabels.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tilepictures/Picture.h"
 
-#include "tilepictures/Exception.h"
+#include "exception/Exception.h"
 #include "tilepictures/TileFace.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 // the command word. It needs no display: QImage and the picture loader work
 // without a QGuiApplication, and none is made.
 
+#include "exception/Exception.h"
 #include "layout/LayoutFile.h"
 #include "programfiles/ProgramFiles.h"
 #include "q9layout/CommandFiles.h"
@@ -13,7 +14,6 @@
 #include "render/DiffMarks.h"
 #include "render/LayoutRaster.h"
 #include "render/PngEncoder.h"
-#include "tilepictures/Exception.h"
 #include "tilepictures/Picture.h"
 #include "tilepictures/TilePictureSet.h"
 

@@ -5,8 +5,8 @@
 
 #include "app/Application.h"
 #include "app/ApplicationTitle.h"
+#include "exception/Exception.h"
 #include "tests/support/ModalDriver.h"
-#include "tilepictures/Exception.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
