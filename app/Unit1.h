@@ -3,8 +3,8 @@
 
 #include "app/ui_Unit1.h"
 
+#include "catalogue/LayoutGeometry.h"
 #include "layout/Layout.h"
-#include "tilepictures/TilePictureSet.h"
 
 #include <QMainWindow>
 
@@ -34,7 +34,7 @@ public:
     LayoutFileDialog *SaveDialog1 = nullptr;
 
     TileCell *Tiles[LayoutSize] = {};
-    Picture *TilePictures[TilePictureSlots] = {};
+    Picture *TilePictures[LayoutGeometry::CodeCount] = {};
     // The current layout file, and the pictures' folder ending with a
     // separator: the program's own, unless it holds none of them.
     QString FileName;

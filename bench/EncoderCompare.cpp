@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     LayoutBytes layout{};
     if (!readLayout(argv[6], layout).opened)
         return 2;
-    Picture *pictures[TilePictureSlots] = {};
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
     BuildTilePictures(QString::fromLocal8Bit(argv[7]) + u'/', pictures);
     const LayoutRaster raster(layout, pictures, scale, std::nullopt);
 

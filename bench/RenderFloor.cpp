@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     LayoutBytes layout{};
     if (!readLayout(argv[1], layout).opened)
         return 2;
-    Picture *pictures[TilePictureSlots] = {};
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
     BuildTilePictures(QString::fromLocal8Bit(argv[2]) + u'/', pictures);
 
     QImage image(64 * 24, 64 * 24, QImage::Format_ARGB32);

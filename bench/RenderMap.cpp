@@ -58,7 +58,7 @@ int writeMap(const QString &picturesDir, const QString &outDir)
         return 1;
     bin.close();
 
-    Picture *pictures[TilePictureSlots] = {};
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
     BuildTilePictures(picturesDir + u'/', pictures);
 
     // One tile per distinct picture, in the order the codes first use them.

@@ -3,6 +3,8 @@
 
 #include "tilepictures/Picture.h"
 
+#include "catalogue/ObjectCodes.h"
+
 #include <QFile>
 
 #include <deque>
@@ -19,12 +21,13 @@ Picture *newPicture()
 
 } // namespace
 
-void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots])
+void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount])
 {
     BuildTilePictures(QFile::encodeName(appDir), tilePictures);
 }
 
-void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePictureSlots])
+void BuildTilePictures(const QByteArray &appDir,
+                       Picture *(&tilePictures)[LayoutGeometry::CodeCount])
 {
     // Each file is read once, in the catalogue's order, and its picture goes
     // into the slots of all the codes that show it.
@@ -35,12 +38,12 @@ void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePi
         // name, so the path holds a doubled separator, which the file system
         // reads as one.
         picture->LoadFromPath(appDir + '/' + QByteArray(name.data(), qsizetype(name.size())));
-        for (int code = 0; code < TilePictureSlots; ++code) {
+        for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
             if (ObjectCodes::PictureOfCode[code] == file)
                 tilePictures[code] = picture;
         }
     }
-    for (int code = 0; code < TilePictureSlots; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         if (ObjectCodes::PictureOfCode[code] == ObjectCodes::NoPicture)
             tilePictures[code] = nullptr;
     }

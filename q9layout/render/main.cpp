@@ -141,7 +141,7 @@ int render(const Options &options)
 
     // Every picture is loaded before the output is touched, as the editor
     // loads them all: a missing one fails even when no tile shows it.
-    Picture *pictures[TilePictureSlots] = {};
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
     // The folder's bytes as given, or as the system names the program's
     // own, the editor's pictures beside it or where its install puts them.
     const QByteArray folder =
