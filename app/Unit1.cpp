@@ -73,7 +73,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     // fitting would only race the compositor's decorations.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         new FrameFitter(this);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     new TitleBarRefresher(this);
 
     // The picker starts on its first entry, so that what it shows is what a
@@ -111,7 +111,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     ClientArea->viewport()->setFocusPolicy(Qt::ClickFocus);
     ComboBox1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(ComboBox1, Surface);
-    Surface->setCellDescriber([this](const TileCell *cell) { return TileName(cell); });
+    Surface->setCellDescriber([this](const TileCell *cell) { return tileName(cell); });
 
     // A filter's label is shown as it stands; its last brackets hold the
     // pattern, so the first label keeps its own "(*.bin)".
@@ -160,7 +160,7 @@ void TForm1::FormCreate(QObject *)
 
     ReadLayoutFile(QFile::encodeName(FileName).toStdString());
 
-    BuildTilePictures(AppDir, TilePictures);
+    buildTilePictures(AppDir, TilePictures);
 
     BuildTileGrid(
         Surface, Tiles, Layout, TilePictures, [this](TileCell *cell) { TileClick(cell); },
@@ -235,7 +235,7 @@ void TForm1::TileMouseMove(TileCell *Sender, Qt::MouseButtons, Qt::KeyboardModif
                    LookupLabel(ComboBox2, code) + u')');
 }
 
-QString TForm1::TileName(const TileCell *Sender) const
+QString TForm1::tileName(const TileCell *Sender) const
 {
     const qint16 index = Sender->HelpContext();
     const int code = Layout[index];

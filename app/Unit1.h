@@ -55,7 +55,7 @@ public:
                        int X, int Y);
     // What a screen reader calls a tile: what the hover caption says of it,
     // as in "tile 100, object 37, 25 - Bumper".
-    QString TileName(const TileCell *Sender) const;
+    QString tileName(const TileCell *Sender) const;
 
 private:
     // The folder that FormCreate takes as AppDir, empty for the program's.

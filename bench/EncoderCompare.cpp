@@ -19,7 +19,7 @@
 #include "render/PngEncoder.h"
 #include "render/VectorState.h"
 #include "tilepictures/Picture.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QFile>
 #include <QString>
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     if (!readLayout(argv[6], layout).opened)
         return 2;
     Picture *pictures[LayoutGeometry::CodeCount] = {};
-    BuildTilePictures(QString::fromLocal8Bit(argv[7]) + u'/', pictures);
+    buildTilePictures(QString::fromLocal8Bit(argv[7]) + u'/', pictures);
     const LayoutRaster raster(layout, pictures, scale, std::nullopt);
 
     if (encoder != "ours") {

@@ -7,7 +7,7 @@
 
 #include "layout/LayoutFile.h"
 #include "tilepictures/Picture.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QImage>
 #include <QPainter>
@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     if (!readLayout(argv[1], layout).opened)
         return 2;
     Picture *pictures[LayoutGeometry::CodeCount] = {};
-    BuildTilePictures(QString::fromLocal8Bit(argv[2]) + u'/', pictures);
+    buildTilePictures(QString::fromLocal8Bit(argv[2]) + u'/', pictures);
 
     QImage image(64 * 24, 64 * 24, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

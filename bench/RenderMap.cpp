@@ -13,7 +13,7 @@
 
 #include "layout/LayoutFile.h"
 #include "tilepictures/Picture.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QFile>
 #include <QHash>
@@ -59,7 +59,7 @@ int writeMap(const QString &picturesDir, const QString &outDir)
     bin.close();
 
     Picture *pictures[LayoutGeometry::CodeCount] = {};
-    BuildTilePictures(picturesDir + u'/', pictures);
+    buildTilePictures(picturesDir + u'/', pictures);
 
     // One tile per distinct picture, in the order the codes first use them.
     QHash<const Picture *, int> tileOf;

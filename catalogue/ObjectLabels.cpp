@@ -18,26 +18,30 @@ constexpr std::string_view PickerLabels[] = {
 
 } // namespace
 
-std::string_view lookupLabel(int code)
+namespace ObjectLabels {
+
+std::string_view lookup(int code)
 {
-    if (code < 0 || code >= lookupLabelCount())
+    if (code < 0 || code >= lookupCount())
         return {};
     return LookupLabels[code];
 }
 
-int lookupLabelCount()
+int lookupCount()
 {
     return static_cast<int>(std::size(LookupLabels));
 }
 
-std::string_view pickerLabel(int code)
+std::string_view picker(int code)
 {
-    if (code < 0 || code >= pickerLabelCount())
+    if (code < 0 || code >= pickerCount())
         return {};
     return PickerLabels[code];
 }
 
-int pickerLabelCount()
+int pickerCount()
 {
     return static_cast<int>(std::size(PickerLabels));
 }
+
+} // namespace ObjectLabels

@@ -10,7 +10,7 @@
 #include "layout/LayoutFile.h"
 #include "render/LayoutRaster.h"
 #include "render/PngEncoder.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include "catalogue/ObjectLabels.h"
 #include "fileservice/FileWrite.h"
@@ -38,8 +38,8 @@ const QString ImageName = QStringLiteral("q9layout-codes.png");
 // named by its number as the labels begin, so that every tile says its code.
 QString labelOf(int code)
 {
-    if (code < pickerLabelCount()) {
-        const std::string_view label = pickerLabel(code);
+    if (code < ObjectLabels::pickerCount()) {
+        const std::string_view label = ObjectLabels::picker(code);
         return QString::fromUtf8(label.data(), qsizetype(label.size()));
     }
     return QString::number(code, 16).toUpper();
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[2]) + u'/';
     Picture *pictures[LayoutGeometry::CodeCount] = {};
     try {
-        BuildTilePictures(pictureFolder, pictures);
+        buildTilePictures(pictureFolder, pictures);
     } catch (const Exception &error) {
         fail(error.Message());
         return 2;

@@ -297,10 +297,10 @@ private:
 
 void Picture::LoadFromFile(const QString &fileName)
 {
-    LoadFromPath(QFile::encodeName(fileName));
+    loadFromPath(QFile::encodeName(fileName));
 }
 
-void Picture::LoadFromPath(const QByteArray &path)
+void Picture::loadFromPath(const QByteArray &path)
 {
     // For the messages only: a name that is no text shows U+FFFD there.
     const QString fileName = QFile::decodeName(path);

@@ -22,7 +22,7 @@ public:
     void LoadFromFile(const QString &fileName);
     // The same, the file named by the bytes of its path, which need not be
     // text in any encoding.
-    void LoadFromPath(const QByteArray &path);
+    void loadFromPath(const QByteArray &path);
 
     bool isEmpty() const { return m_image.isNull(); }
     const QImage &image() const { return m_image; }

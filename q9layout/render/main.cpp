@@ -15,7 +15,7 @@
 #include "render/LayoutRaster.h"
 #include "render/PngEncoder.h"
 #include "tilepictures/Picture.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -147,7 +147,7 @@ int render(const Options &options)
     const QByteArray folder =
         QByteArray::fromStdString(options.pictures ? *options.pictures : programPictureFolder());
     try {
-        BuildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
+        buildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
     } catch (const Exception &error) {
         say(oneLine(error.Message().toStdString()));
         return 2;

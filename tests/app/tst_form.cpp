@@ -11,7 +11,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/WindowTest.h"
 #include "tilepictures/Picture.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 #include "view/TileCell.h"
 #include "view/TileSurface.h"
 

@@ -307,8 +307,8 @@ void TestLayoutText::stats_data()
     for (int code = 0; code < 256; ++code)
         all << QStringLiteral("%1\t16\t%2")
                    .arg(code)
-                   .arg(QString::fromUtf8(lookupLabel(code).data(),
-                                          qsizetype(lookupLabel(code).size())));
+                   .arg(QString::fromUtf8(ObjectLabels::lookup(code).data(),
+                                          qsizetype(ObjectLabels::lookup(code).size())));
     QTest::newRow("every code") << everyCode() << all;
 }
 

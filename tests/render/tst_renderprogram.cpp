@@ -11,7 +11,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Privileges.h"
 #include "tilepictures/Picture.h"
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,7 @@ QByteArray layoutBytes(const LayoutBytes &layout)
 // The editor's picture table over the pictures in folder.
 void buildTable(const QString &folder, PictureTable &table)
 {
-    BuildTilePictures(folder + u'/', table);
+    buildTilePictures(folder + u'/', table);
 }
 
 } // namespace

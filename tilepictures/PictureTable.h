@@ -13,8 +13,8 @@ class Picture;
 // files. Slots share one picture object per file; the objects belong to
 // nobody and live until the process ends. Throws Exception at the first file
 // that cannot be loaded; the files after it are not read.
-void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount]);
+void buildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount]);
 // The same, the folder named by its bytes as the file system has them, which
 // need not be text in any encoding.
-void BuildTilePictures(const QByteArray &appDir,
+void buildTilePictures(const QByteArray &appDir,
                        Picture *(&tilePictures)[LayoutGeometry::CodeCount]);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tilepictures/TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
 #include "tilepictures/Picture.h"
 
@@ -21,12 +21,12 @@ Picture *newPicture()
 
 } // namespace
 
-void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount])
+void buildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount])
 {
-    BuildTilePictures(QFile::encodeName(appDir), tilePictures);
+    buildTilePictures(QFile::encodeName(appDir), tilePictures);
 }
 
-void BuildTilePictures(const QByteArray &appDir,
+void buildTilePictures(const QByteArray &appDir,
                        Picture *(&tilePictures)[LayoutGeometry::CodeCount])
 {
     // Each file is read once, in the catalogue's order, and its picture goes
@@ -37,7 +37,7 @@ void BuildTilePictures(const QByteArray &appDir,
         // appDir ends with a separator and a separator goes before every
         // name, so the path holds a doubled separator, which the file system
         // reads as one.
-        picture->LoadFromPath(appDir + '/' + QByteArray(name.data(), qsizetype(name.size())));
+        picture->loadFromPath(appDir + '/' + QByteArray(name.data(), qsizetype(name.size())));
         for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
             if (ObjectCodes::PictureOfCode[code] == file)
                 tilePictures[code] = picture;
