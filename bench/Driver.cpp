@@ -32,6 +32,7 @@
 
 #include "bench/Bench.h"
 
+#include "fileservice/SystemCalls.h"
 #include "layout/Layout.h"
 
 #include <QDir>
@@ -111,14 +112,11 @@ ChildResult spawnSelf(std::vector<std::string> args, const std::map<std::string,
     }
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            result.out.append(buffer, static_cast<std::size_t>(n));
-    }
+    while ((n = retryInterrupted([&] { return read(pipeFds[0], buffer, sizeof buffer); })) > 0)
+        result.out.append(buffer, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    retryInterrupted([&] { return waitpid(pid, &status, 0); });
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fileservice/FileAttributes.h"
 
+#include "fileservice/SystemCalls.h"
+
 #include <cerrno>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-bool unsupported(int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
 
 // The names of the file's extended attributes; false when they cannot be
 // listed, and true with none where the filesystem has none.

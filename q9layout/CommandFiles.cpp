@@ -3,6 +3,7 @@
 
 #include "fileservice/FileDescriptor.h"
 #include "fileservice/FileOpen.h"
+#include "fileservice/SystemCalls.h"
 #include "q9layout/CommandLine.h"
 
 #include <algorithm>
@@ -32,9 +33,7 @@ ReadResult readToEnd(int fd, LayoutBytes &bytes)
         const bool filling = result.bytesRead < bytes.size();
         char *into = filling ? reinterpret_cast<char *>(bytes.data()) + result.bytesRead : drop;
         const std::size_t room = filling ? bytes.size() - result.bytesRead : sizeof drop;
-        const ssize_t got = ::read(fd, into, room);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, into, room); });
         if (got < 0)
             result.error = errno;
         if (got <= 0)
@@ -189,14 +188,13 @@ CommandOutput::Put CommandOutput::put(std::string_view bytes)
 int writeAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written =
+            retryInterrupted([&] { return ::write(fd, data.data(), data.size()); });
         // A stream left non-blocking by whoever shares it: wait until it
         // takes more, as a blocking write would.
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd stream{fd, POLLOUT, 0};
-            if (::poll(&stream, 1, -1) < 0 && errno != EINTR)
+            if (retryInterrupted([&] { return ::poll(&stream, 1, -1); }) < 0)
                 return errno;
             continue;
         }

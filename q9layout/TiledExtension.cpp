@@ -3,6 +3,7 @@
 
 #include "fileservice/FileOpen.h"
 #include "fileservice/FileWrite.h"
+#include "fileservice/SystemCalls.h"
 #include "programfiles/ProgramFiles.h"
 #include "q9layout/CommandLine.h"
 #include "q9layout/StandardOutput.h"
@@ -79,9 +80,7 @@ bool readWhole(const std::string &path, std::vector<char> &bytes, std::string &e
     const int fd = opened.file.get();
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
         if (got < 0) {
             error = reason(path, errno);
             return false;

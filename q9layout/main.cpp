@@ -5,6 +5,7 @@
 
 #include "fileservice/FileDescriptor.h"
 #include "fileservice/FileOpen.h"
+#include "fileservice/SystemCalls.h"
 #include "layout/LayoutFile.h"
 #include "programfiles/ProgramFiles.h"
 #include "q9layout/CommandFiles.h"
@@ -85,13 +86,11 @@ bool readText(const std::string &path, LayoutTextReader &reader)
     std::string line;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
         // A terminal or a pipe left non-blocking: its bytes are waited for.
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd stream{fd, POLLIN, 0};
-            if (::poll(&stream, 1, -1) >= 0 || errno == EINTR)
+            if (retryInterrupted([&] { return ::poll(&stream, 1, -1); }) >= 0)
                 continue;
         }
         if (got < 0) {

@@ -3,6 +3,8 @@
 #include "tests/support/Children.h"
 #include "tests/support/Files.h"
 
+#include "fileservice/SystemCalls.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -305,8 +307,9 @@ bool fillDisk(const QString &path)
     const QByteArray chunk(512, 'f');
     ssize_t written;
     do {
-        written = ::write(fd, chunk.constData(), size_t(chunk.size()));
-    } while (written > 0 || (written < 0 && errno == EINTR));
+        written =
+            retryInterrupted([&] { return ::write(fd, chunk.constData(), size_t(chunk.size())); });
+    } while (written > 0);
     const bool full = written < 0 && errno == ENOSPC;
     ::close(fd);
     return full;
