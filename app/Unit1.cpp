@@ -11,6 +11,7 @@
 #include "app/TitleBarRefresher.h"
 
 #include "exception/Exception.h"
+#include "fileservice/OneLine.h"
 #include "programfiles/ProgramFiles.h"
 #include "tilepictures/Picture.h"
 #include "view/ObjectCatalogue.h"
@@ -28,20 +29,6 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// The path as one line of the log: control characters are written as \xNN,
-// so that a name with a line break in it cannot split the message.
-QString oneLine(const QString &path)
-{
-    QString line;
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-        else
-            line += c;
-    }
-    return line;
-}
 
 // The program's folder; where it holds none of the pictures, as in an
 // install, the folder in which the install puts them.
@@ -171,11 +158,12 @@ void TForm1::FormCreate(QObject *)
 void TForm1::Save1Click(QObject *)
 {
     SaveResult result;
-    const bool saved = WriteLayoutFile(QFile::encodeName(FileName).toStdString(), &result);
-    // The box only says that the save failed; the log says where and why.
+    const std::string path = QFile::encodeName(FileName).toStdString();
+    const bool saved = WriteLayoutFile(path, &result);
+    // The box only says that the save failed; the log says where and why,
+    // the name on one line of it.
     if (!saved)
-        qWarning("Could not save \"%s\": %s", qUtf8Printable(oneLine(FileName)),
-                 result.reason().c_str());
+        qWarning("Could not save \"%s\": %s", oneLine(path).c_str(), result.reason().c_str());
     ShowMessage(saved ? QStringLiteral("Layout saved!")
                       : QStringLiteral("An error occurred while saving."),
                 this);

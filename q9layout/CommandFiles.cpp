@@ -3,6 +3,7 @@
 
 #include "fileservice/FileDescriptor.h"
 #include "fileservice/FileOpen.h"
+#include "fileservice/OneLine.h"
 #include "fileservice/SystemCalls.h"
 #include "q9layout/CommandLine.h"
 

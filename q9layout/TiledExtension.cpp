@@ -3,6 +3,7 @@
 
 #include "fileservice/FileOpen.h"
 #include "fileservice/FileWrite.h"
+#include "fileservice/OneLine.h"
 #include "fileservice/SystemCalls.h"
 #include "programfiles/ProgramFiles.h"
 #include "q9layout/CommandLine.h"

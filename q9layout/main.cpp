@@ -5,6 +5,7 @@
 
 #include "fileservice/FileDescriptor.h"
 #include "fileservice/FileOpen.h"
+#include "fileservice/OneLine.h"
 #include "fileservice/SystemCalls.h"
 #include "layout/LayoutFile.h"
 #include "programfiles/ProgramFiles.h"

@@ -5,6 +5,7 @@
 // without a QGuiApplication, and none is made.
 
 #include "exception/Exception.h"
+#include "fileservice/OneLine.h"
 #include "layout/LayoutFile.h"
 #include "programfiles/ProgramFiles.h"
 #include "q9layout/CommandFiles.h"

@@ -4,6 +4,7 @@
 // argument is echoed; a command line checked against a row of the command
 // table; and what completion is told for each place on a line.
 
+#include "fileservice/OneLine.h"
 #include "q9layout/CommandLine.h"
 #include "q9layout/CommandSpec.h"
 #include "q9layout/Completion.h"
