@@ -6,6 +6,7 @@
 #include "fileservice/OneLine.h"
 #include "fileservice/SystemCalls.h"
 #include "q9layout/CommandLine.h"
+#include "q9layout/StandardOutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,6 +83,16 @@ ReadResult readInput(const std::string &path, LayoutBytes &bytes)
     // A file or device: its first bytes (from where the shell left standard
     // input), as the editor would read them.
     return readLayoutFrom(fd, bytes);
+}
+
+bool loadLayout(const std::string &path, LayoutBytes &bytes)
+{
+    bytes.fill(0);
+    const ReadResult read = readInput(path, bytes);
+    const std::string message = readMessage(path, read);
+    if (!message.empty())
+        complain(message);
+    return read.opened && read.error == 0;
 }
 
 std::string readMessage(const std::string &path, const ReadResult &read)

@@ -29,7 +29,7 @@ constexpr char ProgramFile[] = "q9layout-program";
 
 int trouble(const std::string &what)
 {
-    std::fprintf(stderr, "q9layout: tiled-extension: %s\n", what.c_str());
+    complain("tiled-extension: " + what);
     return 2;
 }
 

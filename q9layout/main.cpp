@@ -39,11 +39,6 @@ constexpr int Same = 0;
 constexpr int Different = 1;
 constexpr int Trouble = 2;
 
-void complain(const std::string &what)
-{
-    std::fprintf(stderr, "q9layout: %s\n", what.c_str());
-}
-
 int usageError(const std::string &what)
 {
     complain(what + "; see 'q9layout --help'");
@@ -54,18 +49,6 @@ int usageError(const std::string &what)
 int finish(const std::string &text, int status)
 {
     return printThen(text, status);
-}
-
-// Reads the layout at path ("-": standard input) with a note when it is not
-// one layout long. False, with the reason told, when it cannot be read.
-bool loadLayout(const std::string &path, LayoutBytes &bytes)
-{
-    bytes.fill(0);
-    const ReadResult read = readInput(path, bytes);
-    const std::string message = readMessage(path, read);
-    if (!message.empty())
-        complain(message);
-    return read.opened && read.error == 0;
 }
 
 // Reads the text at path ("-": standard input) a piece at a time into

@@ -34,9 +34,6 @@
 
 namespace {
 
-// Messages read as q9layout's own, which hands the command over.
-const char Prefix[] = "q9layout: ";
-
 struct Options
 {
     std::string layout;
@@ -107,11 +104,6 @@ Options parse(int argc, char **argv)
     return options;
 }
 
-void say(const std::string &message)
-{
-    std::fprintf(stderr, "%s%s\n", Prefix, message.c_str());
-}
-
 // The folder of the program's real file, links resolved, as the editor finds
 // its pictures; where it holds none of them, the one its install puts them
 // in. Its bytes as the file system has them.
@@ -121,23 +113,13 @@ std::string programPictureFolder()
                                        ProgramFiles::Installed::WithHelpers);
 }
 
-// Reads a layout as q9layout's other commands do, with their messages.
-bool load(const std::string &path, LayoutBytes &layout)
-{
-    const ReadResult read = readInput(path, layout);
-    const std::string message = readMessage(path, read);
-    if (!message.empty())
-        say(message);
-    return read.opened && read.error == 0;
-}
-
 int render(const Options &options)
 {
     LayoutBytes layout{};
-    if (!load(options.layout, layout))
+    if (!loadLayout(options.layout, layout))
         return 2;
     LayoutBytes old{};
-    if (options.old && !load(*options.old, old))
+    if (options.old && !loadLayout(*options.old, old))
         return 2;
 
     // Every picture is loaded before the output is touched, as the editor
@@ -150,7 +132,7 @@ int render(const Options &options)
     try {
         buildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
     } catch (const Exception &error) {
-        say(oneLine(error.Message().toStdString()));
+        complain(oneLine(error.Message().toStdString()));
         return 2;
     }
 
@@ -178,7 +160,7 @@ int render(const Options &options)
     }
     CommandOutput output;
     if (!output.open(options.output, true, written)) {
-        say(output.name() + ": " + output.reason());
+        complain(output.name() + ": " + output.reason());
         return 2;
     }
     QByteArray png;
@@ -190,12 +172,12 @@ int render(const Options &options)
             marks->apply(y, rgb);
     });
     if (!encoded) {
-        say(output.name() + ": the picture could not be encoded");
+        complain(output.name() + ": the picture could not be encoded");
         return 2;
     }
     if (output.put(std::string_view(png.constData(), std::size_t(png.size()))) ==
         CommandOutput::Put::Failed) {
-        say(output.name() + ": " + output.reason());
+        complain(output.name() + ": " + output.reason());
         return 2;
     }
     return 0;
