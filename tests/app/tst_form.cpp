@@ -148,11 +148,7 @@ private slots:
 
             acceptFileDialog(dialog, layoutPath);
         });
-        std::unique_ptr<TForm1> form;
-        try {
-            form = std::make_unique<TForm1>();
-        } catch (...) {
-        }
+        const std::unique_ptr<TForm1> form = buildForm();
         QVERIFY(seen->seen);
         QVERIFY(form);
 
@@ -239,11 +235,7 @@ private slots:
                 dialog->setDirectory(folder);
             acceptFileDialog(dialog, bareName ? typed : folder + u'/' + typed);
         });
-        std::unique_ptr<TForm1> form;
-        try {
-            form = std::make_unique<TForm1>();
-        } catch (...) {
-        }
+        const std::unique_ptr<TForm1> form = buildForm();
         QVERIFY(form);
 
         QCOMPARE(form->FileName, folder + u'/' + expectedName);
@@ -447,11 +439,7 @@ private slots:
         auto box = std::make_shared<Box>();
         answerFileDialog(layoutPath);
         answerBox(box);
-        std::unique_ptr<TForm1> form;
-        try {
-            form = std::make_unique<TForm1>(pictures.folder());
-        } catch (...) {
-        }
+        const std::unique_ptr<TForm1> form = buildForm(pictures.folder());
         QVERIFY(box->seen);
         QCOMPARE(box->className, QStringLiteral("QMessageBox"));
         QCOMPARE(box->icon, int(QMessageBox::Critical));

@@ -598,11 +598,7 @@ void TestPictureFaults::brokenPicture()
     {
         const Watchdog watchdog(notPlain(damage) ? NotPlainTimeLimitMs : 120000,
                                 QStringLiteral("building the window on ") + picture);
-        try {
-            form = std::make_unique<TForm1>(folder);
-        } catch (...) {
-            QFAIL("building the window threw");
-        }
+        form = buildForm(folder);
     }
     qInfo("the window was built in %lld ms", timer.elapsed());
     QVERIFY(form);

@@ -120,11 +120,7 @@ enum class Typed { FullPath, BareName };
 std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
 {
     whenFileDialog(std::move(answer));
-    try {
-        return std::make_unique<TForm1>();
-    } catch (...) {
-        return nullptr;
-    }
+    return buildForm();
 }
 
 } // namespace
@@ -497,11 +493,7 @@ void TestReadFaults::nameWithoutExtension()
         edit->setText(how == Typed::BareName ? typed : folder + u'/' + typed);
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    std::unique_ptr<TForm1> form;
-    try {
-        form = std::make_unique<TForm1>();
-    } catch (...) {
-    }
+    const std::unique_ptr<TForm1> form = buildForm();
     QVERIFY(form);
     QVERIFY(ModalDriver::allAnswered());
     QCOMPARE(form->FileName, folder + u'/' + opened);
