@@ -9,6 +9,7 @@
 #include "tests/support/BitmapFixtures.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Files.h"
+#include "tests/support/Mount.h"
 #include "tests/support/Privileges.h"
 #include "tilepictures/Picture.h"
 #include "tilepictures/PictureTable.h"
@@ -470,8 +471,8 @@ void TestRenderProgram::fullDisk()
         return;
     const QString folder = m_dir->filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(folder));
-    SmallDisk disk(folder);
-    QVERIFY2(disk.mounted(), std::strerror(disk.error()));
+    Mount disk(Mount::Kind::SmallDisk, folder);
+    QVERIFY2(disk.mounted(), qPrintable(disk.error()));
     const QString path = folder + QStringLiteral("/out.png");
     const QByteArray previous("an earlier picture");
     QVERIFY(writeFile(path, previous));

@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -284,18 +283,6 @@ ActAs::ActAs(Who who)
             m_failure = "not root: uid " + QByteArray::number(::geteuid());
         break;
     }
-}
-
-SmallDisk::SmallDisk(const QString &folder) : m_folder(encoded(folder))
-{
-    m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=12k") == 0;
-    m_error = m_mounted ? 0 : errno;
-}
-
-SmallDisk::~SmallDisk()
-{
-    if (m_mounted)
-        ::umount2(m_folder.constData(), MNT_DETACH);
 }
 
 bool fillDisk(const QString &path)
