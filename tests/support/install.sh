@@ -57,13 +57,6 @@ run_logged() {
     return 1
 }
 
-# The names the program loads from its folder, or from the data folder of
-# its install; users replace these files.
-PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rblock.bmp
-          roundblock.bmp glass.bmp glass2.bmp glass3.bmp glass4.bmp ring.bmp
-          emerald1.bmp emerald2.bmp emerald3.bmp emerald4.bmp emerald5.bmp emerald6.bmp
-          ghostblock.bmp)
-
 # The programs on the PATH, each with a manual page.
 PROGRAMS=(q9editor q9layout)
 
