@@ -6,12 +6,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
 
-PROGRAM_PID=
 WORK=
+
+# The program's notes and failures (program.sh), as the checks report them.
+say() { echo "  $*"; }
+app_failed() { fail_check "$@"; }
 
 # Ends what the test started and removes its folder.
 cleanup() {
-    stop_program
+    stop_app
     xvfb_stop
     [ -n "$WORK" ] && rm -rf "$WORK"
 }
@@ -487,12 +490,12 @@ program_environment() {
 wait_program_window() {
     local regex=$1 deadline=$((SECONDS + $2)) id
     while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "$regex" 2>/dev/null | head -1)
+        id=$(xdotool search --all --onlyvisible --pid "$APP_PID" --name "$regex" 2>/dev/null | head -1)
         if [ -n "$id" ]; then
             echo "$id"
             return 0
         fi
-        kill -0 "$PROGRAM_PID" 2>/dev/null || return 1
+        app_running || return 1
         sleep 0.1
     done
     return 1
@@ -515,31 +518,13 @@ wait_caption() {
     return 1
 }
 
-start_program() {
-    echo "  starting $1"
-    "$1" >"$2" 2>&1 &
-    PROGRAM_PID=$!
-}
-
-stop_program() {
-    if [ -n "$PROGRAM_PID" ]; then
-        kill "$PROGRAM_PID" 2>/dev/null
-        wait "$PROGRAM_PID" 2>/dev/null
-        PROGRAM_PID=
-    fi
-}
-
-# wait_exit SECONDS: sets EXIT_STATUS to the program's exit status, or fails
-# if it still runs. Not for a subshell: only this shell can wait for it.
-wait_exit() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.1
-    done
-    EXIT_STATUS=0
-    wait "$PROGRAM_PID" || EXIT_STATUS=$?
-    PROGRAM_PID=
+# start_installed PROGRAM LOG: start_app for PROGRAM in the current folder,
+# with its output in LOG alone. Not for a subshell: only this shell can wait
+# for it.
+start_installed() {
+    APP=$1 APP_LOG=$2
+    : >"$APP_LOG"
+    start_app "$PWD"
 }
 
 # The file dialog asks for a layout; its caption is Qt's own.
@@ -548,23 +533,23 @@ DIALOG_NAME='^Open$'
 # run_cancel PROGRAM LOG: the dialog comes up, Escape ends the program with 255.
 run_cancel() {
     local dialog
-    start_program "$1" "$2"
+    start_installed "$1" "$2"
     if ! dialog=$(wait_program_window "$DIALOG_NAME" 20); then
         fail_check "no file dialog (a visible window named Open) appeared; program output:"
         sed 's/^/    /' "$2"
-        stop_program
+        stop_app
         return
     fi
     ok "file dialog window $dialog: '$(xdotool getwindowname "$dialog")'"
     xdotool windowfocus --sync "$dialog"
     xdotool key Escape
-    if ! wait_exit 10; then
-        fail_check "the program still runs 10 s after Escape"
-        stop_program
-    elif [ "$EXIT_STATUS" = 255 ]; then
+    # A program that still runs is a failed check (app_failed).
+    if ! wait_app_exit 10; then
+        stop_app
+    elif [ "$APP_RC" = 255 ]; then
         ok "Escape ended the program with status 255"
     else
-        fail_check "Escape ended the program with status $EXIT_STATUS, expected 255"
+        fail_check "Escape ended the program with status $APP_RC, expected 255"
     fi
 }
 
@@ -574,14 +559,14 @@ run_cancel() {
 open_layout() {
     local dialog
     MAIN_WINDOW=
-    start_program "$1" "$2"
+    start_installed "$1" "$2"
     if ! dialog=$(wait_program_window "$DIALOG_NAME" 20); then
         fail_check "no file dialog appeared; program output:"
         sed 's/^/    /' "$2"
         return 1
     fi
     local windows
-    windows=$(xdotool search --all --pid "$PROGRAM_PID" --name "^${START_CAPTION}\$" 2>/dev/null)
+    windows=$(xdotool search --all --pid "$APP_PID" --name "^${START_CAPTION}\$" 2>/dev/null)
     if [ "$(echo "$windows" | grep -c .)" -ne 1 ]; then
         fail_check "expected one window '$START_CAPTION' behind the dialog, found: ${windows:-none}"
         return 1
@@ -605,7 +590,7 @@ wait_mapped() {
 # program_windows: the names of the program's shown windows, for reports.
 program_windows() {
     local w
-    for w in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null); do
+    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
         echo "    $w '$(xdotool getwindowname "$w")'"
     done
 }
@@ -645,12 +630,12 @@ run_hover() {
     local window caption first
     local regex="^${HOVER_PREFIX}([0-9]+), which is object nº 0\\("
     if ! open_layout "$1" "$2" "$3"; then
-        stop_program
+        stop_app
         return
     fi
     window=$MAIN_WINDOW
     if ! main_shown "after typing $3 and Return"; then
-        stop_program
+        stop_app
         return
     fi
     ok "typed $3 and Return: main window $window '$START_CAPTION'"
@@ -659,7 +644,7 @@ run_hover() {
     if ! caption=$(wait_caption "$window" "$regex" 10); then
         fail_check "pointer at (310,205) of the window: caption stayed '$caption'; shown windows:"
         program_windows
-        stop_program
+        stop_app
         return
     fi
     first=$(tile_in "$caption")
@@ -667,7 +652,7 @@ run_hover() {
 
     hover_names "$window" 334 205 $((first + 1)) "24 pixels right"
     hover_names "$window" 334 229 $((first + 65)) "24 pixels down"
-    stop_program
+    stop_app
 }
 
 # run_missing_picture PROGRAM LOG FILE: the same run with a picture removed must
@@ -676,21 +661,21 @@ run_hover() {
 run_missing_picture() {
     local box window caption
     if ! open_layout "$1" "$2" "$3"; then
-        stop_program
+        stop_app
         return
     fi
     if box=$(wait_program_window "^${APP_TITLE}\$" 20); then
         ok "error box $box '$APP_TITLE' came up"
     else
         fail_check "no error box '$APP_TITLE' came up"
-        stop_program
+        stop_app
         return
     fi
     xdotool windowfocus --sync "$box"
     xdotool key Return
     window=$MAIN_WINDOW
     if ! main_shown "after the error box"; then
-        stop_program
+        stop_app
         return
     fi
     xdotool mousemove --window "$window" 310 205
@@ -701,7 +686,7 @@ run_missing_picture() {
     else
         ok "main window without tiles: caption still '$caption' after moving over it"
     fi
-    stop_program
+    stop_app
 }
 
 # solid_bmp R G B: a 24 x 24 bitmap of one colour, 24 bits a pixel.
@@ -773,13 +758,13 @@ open_stage() {
     bindir=$(dirname "$1")
     stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return 1; }
     if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
-        stop_program
+        stop_app
         return 1
     fi
     # The menu bar is less than a tile high.
     if ! STAGE_CAPTION=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
         fail_check "the caption names no tile over the stage: '$STAGE_CAPTION'"
-        stop_program
+        stop_app
         return 1
     fi
     ok "pointer over the stage: '$STAGE_CAPTION'"
@@ -800,7 +785,7 @@ run_screenshot() {
     else
         fail_check "could not take the window as 870x500: ${size:-} $(cat "$WORK/import.err")"
     fi
-    stop_program
+    stop_app
 }
 
 # run_open_save PROGRAM LOG FILE: the stage opened (open_stage); a click on
@@ -832,7 +817,7 @@ run_open_save() {
     else
         fail_check "Ctrl+S brought up no box"
     fi
-    stop_program
+    stop_app
     printf '\x00' | dd of="$WORK/stage.orig" bs=1 seek="$tile" conv=notrunc status=none
     if cmp "$WORK/stage.orig" "$3" >"$WORK/cmp.out" 2>&1; then
         ok "$3: all 4096 bytes as opened, but tile $tile now 0"
@@ -861,17 +846,17 @@ run_own_pictures() {
     local bin pixels caption
     for bin in "$own" "$other"; do
         if ! open_layout "$bin/q9editor" "$WORK/own.log" "$rings" || ! main_shown "on the rings"; then
-            stop_program
+            stop_app
             continue
         fi
         if ! caption=$(hover_caption "$MAIN_WINDOW" 400 250); then
             fail_check "$bin/q9editor: the caption names no tile: '$caption'"
-            stop_program
+            stop_app
             continue
         fi
         import -window "$MAIN_WINDOW" "$WORK/own.png"
         pixels=$(colour_pixels "$WORK/own.png" '#FF00FF')
-        stop_program
+        stop_app
         if [ "$bin" = "$own" ]; then
             # The window shows far more than 100 whole tiles.
             if [ "$pixels" -ge $((100 * 24 * 24)) ]; then
