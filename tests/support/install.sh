@@ -63,6 +63,11 @@ run_logged() {
 # The programs on the PATH, each with a manual page.
 PROGRAMS=(q9editor q9layout)
 
+# The example stages by name: each text in examples/, which the build makes
+# into a layout and an install puts beside it in the documentation.
+mapfile -t EXAMPLES < <(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples" &&
+    for text in *.txt; do [ "$text" = CMakeLists.txt ] || echo "${text%.txt}"; done)
+
 # The sizes of the icon in hicolor, besides the scalable one; 32 is the
 # 16-colour picture of the window's design, the others are drawn for their size.
 ICON_SIZES=(16 24 32 48 64 128 256)
@@ -81,7 +86,7 @@ icon_source() {
 # installed. The package has the Debian changelog beside the upstream one,
 # both compressed, and lintian's overrides.
 expected_files() {
-    local bindir=$1 helperdir=$2 appdata=$3 datadir=$4 picture size
+    local bindir=$1 helperdir=$2 appdata=$3 datadir=$4 picture size example
     {
         if [ "${5:-}" = package ]; then
             echo "$datadir/lintian/overrides/q9editor"
@@ -91,6 +96,10 @@ expected_files() {
             echo "$datadir/doc/q9editor/CHANGELOG.md"
         fi
         echo "$datadir/doc/q9editor/copyright"
+        for example in "${EXAMPLES[@]}"; do
+            echo "$datadir/doc/q9editor/examples/$example.txt"
+            echo "$datadir/doc/q9editor/examples/$example.bin"
+        done
         echo "$datadir/metainfo/$APPSTREAM_ID.metainfo.xml"
         for program in "${PROGRAMS[@]}"; do
             echo "$bindir/$program"
@@ -224,6 +233,8 @@ check_tree() {
     done
 
     check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source" "${7:-}"
+    check_examples "$root/$datadir/doc/q9editor/examples" "$datadir/doc/q9editor/examples" \
+        "$root/$bindir/q9layout" "$source"
     check_metainfo "$root/$datadir/metainfo/$APPSTREAM_ID.metainfo.xml" "$source"
 
     local size icon bad_icons=0
@@ -242,6 +253,20 @@ check_tree() {
     else
         fail_check "scalable icon $icon missing, changed or no SVG: $(file -b "$icon" 2>&1)"
     fi
+}
+
+# check_examples FOLDER SHOWN Q9LAYOUT SOURCE: each example stage's text is
+# the one in examples/, and its layout what Q9LAYOUT builds of it.
+check_examples() {
+    local folder=$1 shown=$2 q9layout=$3 source=$4 example bad=0
+    for example in "${EXAMPLES[@]}"; do
+        if ! cmp -s "$folder/$example.txt" "$source/examples/$example.txt" ||
+            ! "$q9layout" build "$folder/$example.txt" -o - | cmp -s - "$folder/$example.bin"; then
+            fail_check "$shown/$example.bin is not the layout of examples/$example.txt"
+            bad=1
+        fi
+    done
+    [ $bad -eq 0 ] && ok "the ${#EXAMPLES[@]} example stages in $shown, each the layout of its text"
 }
 
 # changelog_versions CHANGELOG.md: its versions, newest first, one a line.
