@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Application.h"
+#include "app/Application.h"
 
-#include "Exception.h"
-#include "MessageBox.h"
+#include "app/MessageBox.h"
+#include "exception/Exception.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 

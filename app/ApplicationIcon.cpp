@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ApplicationIcon.h"
+#include "app/ApplicationIcon.h"
 
-QIcon ApplicationIcon()
+QIcon applicationIcon()
 {
     // The 32-pixel picture is the one of the window's design; the others are
     // drawn for their own sizes rather than scaled from it. The sizes are the

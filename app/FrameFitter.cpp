@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FrameFitter.h"
+#include "app/FrameFitter.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -9,10 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-// Long enough for a window manager on a busy machine to frame the window.
-constexpr int WatchMilliseconds = 3000;
-constexpr int WatchInterval = 20;
 
 // The frame rectangle moved, and cut where it is larger, so that it lies on
 // available; left as it is where it does already.
@@ -31,15 +27,9 @@ QRect fitted(const QRect &frame, const QRect &available)
 } // namespace
 
 FrameFitter::FrameFitter(QWidget *window)
-    : QObject(window), m_window(window), m_designed(window->pos(), window->size())
+    : QObject(window), m_window(window), m_designed(window->pos(), window->size()),
+      m_watch([this] { fitOnceFramed(); })
 {
-    m_watch.setInterval(WatchInterval);
-    connect(&m_watch, &QTimer::timeout, this, [this] {
-        if (m_shown.elapsed() > WatchMilliseconds)
-            m_watch.stop();
-        else
-            fitOnceFramed();
-    });
     window->installEventFilter(this);
 }
 
@@ -51,10 +41,9 @@ bool FrameFitter::eventFilter(QObject *watched, QEvent *event)
             // The first time only, before any window manager has framed it:
             // on the screen with the frame known so far (none, where no
             // window manager runs).
-            if (m_shown.isValid())
+            if (m_watch.started())
                 break;
             fit();
-            m_shown.start();
             m_watch.start();
             break;
         case QEvent::Move:
@@ -76,9 +65,8 @@ QMargins FrameFitter::frame() const
 
 void FrameFitter::fitOnceFramed()
 {
-    // Without a window manager there is no frame, and nothing more to do.
-    // Qt sends no event when a window manager frames a window without moving
-    // it, hence the watch after the window is shown.
+    // Without a window manager there is no frame, and nothing more to do;
+    // one that frames the window without moving it is seen by the watch.
     if (frame().isNull())
         return;
     m_window->removeEventFilter(this);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QElapsedTimer>
+#include "app/FrameWatch.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QRect>
-#include <QTimer>
 
 class QWidget;
 
@@ -37,6 +37,5 @@ private:
 
     QWidget *m_window;
     QRect m_designed;
-    QTimer m_watch;
-    QElapsedTimer m_shown;
+    FrameWatch m_watch;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutFileDialog.h"
+#include "app/LayoutFileDialog.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PopupShortcuts.h"
+#include "app/PopupShortcuts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,28 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "ScreenCentrer.h"
+#include "app/ScreenCentrer.h"
 
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
-namespace {
-
-// Long enough for a window manager on a busy machine to frame the window.
-constexpr int WatchMilliseconds = 3000;
-constexpr int WatchInterval = 20;
-
-} // namespace
-
-ScreenCentrer::ScreenCentrer(QWidget *window) : QObject(window), m_window(window)
+ScreenCentrer::ScreenCentrer(QWidget *window)
+    : QObject(window), m_window(window), m_watch([this] {
+          if (!m_window->isVisible())
+              m_watch.stop();
+          else
+              follow();
+      })
 {
-    m_watch.setInterval(WatchInterval);
-    connect(&m_watch, &QTimer::timeout, this, [this] {
-        if (!m_window->isVisible() || m_shown.elapsed() > WatchMilliseconds)
-            m_watch.stop();
-        else
-            follow();
-    });
     window->installEventFilter(this);
 }
 
@@ -31,7 +22,6 @@ bool ScreenCentrer::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Show:
-            m_shown.start();
             m_watch.start();
             follow();
             break;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QElapsedTimer>
+#include "app/FrameWatch.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QSize>
-#include <QTimer>
 
 class QWidget;
 
@@ -32,8 +32,5 @@ private:
     bool m_centred = false;
     QMargins m_frame;
     QSize m_size;
-    // Qt sends no event when a window manager frames a window without moving
-    // it, so for a while after the window is shown its frame is looked at.
-    QTimer m_watch;
-    QElapsedTimer m_shown;
+    FrameWatch m_watch;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TitleBarRefresher.h"
+#include "app/TitleBarRefresher.h"
 
 #include <QEvent>
 #include <QGuiApplication>

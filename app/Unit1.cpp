@@ -1,24 +1,25 @@
 // SPDX-License-Identifier: MIT
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Application.h"
-#include "ApplicationIcon.h"
-#include "ApplicationTitle.h"
-#include "FrameFitter.h"
-#include "LayoutFileDialog.h"
-#include "MessageBox.h"
-#include "PopupShortcuts.h"
-#include "TitleBarRefresher.h"
+#include "app/ApplicationIcon.h"
+#include "app/ApplicationTitle.h"
+#include "app/EndProcess.h"
+#include "app/FrameFitter.h"
+#include "app/LayoutFileDialog.h"
+#include "app/MessageBox.h"
+#include "app/PopupShortcuts.h"
+#include "app/TitleBarRefresher.h"
 
-#include <AccessibleHiding.h>
-#include <Exception.h>
-#include <ObjectCatalogue.h>
-#include <PickerAccessible.h>
-#include <Picture.h>
-#include <ProgramFiles.h>
-#include <SliderScrollBar.h>
-#include <TileGrid.h>
-#include <TileTableAccessible.h>
+#include "exception/Exception.h"
+#include "fileservice/OneLine.h"
+#include "programfiles/ProgramFiles.h"
+#include "tilepictures/Picture.h"
+#include "view/ObjectCatalogue.h"
+#include "view/SliderScrollBar.h"
+#include "view/TileGrid.h"
+#include "view/accessibility/AccessibleHiding.h"
+#include "view/accessibility/PickerAccessible.h"
+#include "view/accessibility/TileTableAccessible.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,20 +29,6 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// The path as one line of the log: control characters are written as \xNN,
-// so that a name with a line break in it cannot split the message.
-QString oneLine(const QString &path)
-{
-    QString line;
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-        else
-            line += c;
-    }
-    return line;
-}
 
 // The program's folder; where it holds none of the pictures, as in an
 // install, the folder in which the install puts them.
@@ -73,7 +60,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     // fitting would only race the compositor's decorations.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         new FrameFitter(this);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     new TitleBarRefresher(this);
 
     // The picker starts on its first entry, so that what it shows is what a
@@ -111,7 +98,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     ClientArea->viewport()->setFocusPolicy(Qt::ClickFocus);
     ComboBox1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(ComboBox1, Surface);
-    Surface->setCellDescriber([this](const TileCell *cell) { return TileName(cell); });
+    Surface->setCellDescriber([this](const TileCell *cell) { return tileName(cell); });
 
     // A filter's label is shown as it stands; its last brackets hold the
     // pattern, so the first label keeps its own "(*.bin)".
@@ -131,7 +118,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     try {
         FormCreate(this);
     } catch (const Exception &error) {
-        ShowException(error);
+        ShowException(error, this);
     } catch (...) {
         Form1 = nullptr;
         throw;
@@ -160,7 +147,7 @@ void TForm1::FormCreate(QObject *)
 
     ReadLayoutFile(QFile::encodeName(FileName).toStdString());
 
-    BuildTilePictures(AppDir, TilePictures);
+    buildTilePictures(AppDir, TilePictures);
 
     BuildTileGrid(
         Surface, Tiles, Layout, TilePictures, [this](TileCell *cell) { TileClick(cell); },
@@ -171,13 +158,15 @@ void TForm1::FormCreate(QObject *)
 void TForm1::Save1Click(QObject *)
 {
     SaveResult result;
-    const bool saved = WriteLayoutFile(QFile::encodeName(FileName).toStdString(), &result);
-    // The box only says that the save failed; the log says where and why.
+    const std::string path = QFile::encodeName(FileName).toStdString();
+    const bool saved = WriteLayoutFile(path, &result);
+    // The box only says that the save failed; the log says where and why,
+    // the name on one line of it.
     if (!saved)
-        qWarning("Could not save \"%s\": %s", qUtf8Printable(oneLine(FileName)),
-                 result.reason().c_str());
+        qWarning("Could not save \"%s\": %s", oneLine(path).c_str(), result.reason().c_str());
     ShowMessage(saved ? QStringLiteral("Layout saved!")
-                      : QStringLiteral("An error occurred while saving."));
+                      : QStringLiteral("An error occurred while saving."),
+                this);
 }
 
 void TForm1::SaveAs1Click(QObject *Sender)
@@ -191,7 +180,7 @@ void TForm1::SaveAs1Click(QObject *Sender)
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     }
     if (!SaveDialog1->Execute()) {
-        ShowMessage(QStringLiteral("An error occurred while saving."));
+        ShowMessage(QStringLiteral("An error occurred while saving."), this);
         return;
     }
     // The chosen file is the current one from now on, even if this write fails.
@@ -234,7 +223,7 @@ void TForm1::TileMouseMove(TileCell *Sender, Qt::MouseButtons, Qt::KeyboardModif
                    LookupLabel(ComboBox2, code) + u')');
 }
 
-QString TForm1::TileName(const TileCell *Sender) const
+QString TForm1::tileName(const TileCell *Sender) const
 {
     const qint16 index = Sender->HelpContext();
     const int code = Layout[index];

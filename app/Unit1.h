@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ui_Unit1.h"
+#include "app/ui_Unit1.h"
 
-#include <Layout.h>
-#include <TilePictureSet.h>
+#include "catalogue/LayoutGeometry.h"
+#include "layout/Layout.h"
 
 #include <QMainWindow>
 
@@ -34,7 +34,7 @@ public:
     LayoutFileDialog *SaveDialog1 = nullptr;
 
     TileCell *Tiles[LayoutSize] = {};
-    Picture *TilePictures[TilePictureSlots] = {};
+    Picture *TilePictures[LayoutGeometry::CodeCount] = {};
     // The current layout file, and the pictures' folder ending with a
     // separator: the program's own, unless it holds none of them.
     QString FileName;
@@ -55,7 +55,7 @@ public:
                        int X, int Y);
     // What a screen reader calls a tile: what the hover caption says of it,
     // as in "tile 100, object 37, 25 - Bumper".
-    QString TileName(const TileCell *Sender) const;
+    QString tileName(const TileCell *Sender) const;
 
 private:
     // The folder that FormCreate takes as AppDir, empty for the program's.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Application.h"
-#include "ApplicationTitle.h"
-#include "MessageBox.h"
-#include "Unit1.h"
+#include "app/Application.h"
+#include "app/ApplicationTitle.h"
+#include "app/EndProcess.h"
+#include "app/MessageBox.h"
+#include "app/Unit1.h"
 
-#include <Exception.h>
+#include "exception/Exception.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 // probe of a start-up, the answer to the open dialog, and the counting
 // regions of the per-event runs.
 
-#include <Application.h>
-#include <Unit1.h>
+#include "app/Application.h"
+#include "app/Unit1.h"
 
 #include <QEvent>
 #include <QPointF>

@@ -30,9 +30,10 @@
 //       the X server (XTest) and back, and ends when its effect has reached
 //       the server (a round trip after the caption or the repaint).
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include <Layout.h>
+#include "fileservice/SystemCalls.h"
+#include "layout/Layout.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,14 +112,11 @@ ChildResult spawnSelf(std::vector<std::string> args, const std::map<std::string,
     }
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            result.out.append(buffer, static_cast<std::size_t>(n));
-    }
+    while ((n = retryInterrupted([&] { return read(pipeFds[0], buffer, sizeof buffer); })) > 0)
+        result.out.append(buffer, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    retryInterrupted([&] { return waitpid(pid, &status, 0); });
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -14,12 +14,12 @@
 // THREADS threads at most (0: sized to the work, as render does); the
 // libraries work on one thread and ignore it.
 
-#include "LayoutFile.h"
-#include "LayoutRaster.h"
-#include "Picture.h"
-#include "PngEncoder.h"
-#include "TilePictureSet.h"
-#include "VectorState.h"
+#include "layout/LayoutFile.h"
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "render/VectorState.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QFile>
 #include <QString>
@@ -151,8 +151,8 @@ int main(int argc, char **argv)
     LayoutBytes layout{};
     if (!readLayout(argv[6], layout).opened)
         return 2;
-    Picture *pictures[TilePictureSlots] = {};
-    BuildTilePictures(QString::fromLocal8Bit(argv[7]) + u'/', pictures);
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
+    buildTilePictures(QString::fromLocal8Bit(argv[7]) + u'/', pictures);
     const LayoutRaster raster(layout, pictures, scale, std::nullopt);
 
     if (encoder != "ours") {

@@ -3,13 +3,13 @@
 // delivered straight to the window's widgets, each inside a counting region;
 // and the floor of the scroll step: the same step in a bare scroll area.
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include <ApplicationTitle.h>
-#include <Layout.h>
-#include <SliderScrollBar.h>
-#include <TileSurface.h>
-#include <Unit1.h>
+#include "app/ApplicationTitle.h"
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "view/SliderScrollBar.h"
+#include "view/TileSurface.h"
 
 #include <QApplication>
 #include <QComboBox>

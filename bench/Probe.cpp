@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
+#include "app/Unit1.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,9 +5,9 @@
 //
 //   q9render-floor LAYOUT PICTURES_DIR OUT.png
 
-#include "LayoutFile.h"
-#include "Picture.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QImage>
 #include <QPainter>
@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     LayoutBytes layout{};
     if (!readLayout(argv[1], layout).opened)
         return 2;
-    Picture *pictures[TilePictureSlots] = {};
-    BuildTilePictures(QString::fromLocal8Bit(argv[2]) + u'/', pictures);
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
+    buildTilePictures(QString::fromLocal8Bit(argv[2]) + u'/', pictures);
 
     QImage image(64 * 24, 64 * 24, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

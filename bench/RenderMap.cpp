@@ -11,9 +11,9 @@
 //     prints "yes" when the two images have the same pixels (any pixel whose
 //     alpha is 0 counts as the same transparent pixel), "no" otherwise.
 
-#include "LayoutFile.h"
-#include "Picture.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QFile>
 #include <QHash>
@@ -58,8 +58,8 @@ int writeMap(const QString &picturesDir, const QString &outDir)
         return 1;
     bin.close();
 
-    Picture *pictures[TilePictureSlots] = {};
-    BuildTilePictures(picturesDir + u'/', pictures);
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
+    buildTilePictures(picturesDir + u'/', pictures);
 
     // One tile per distinct picture, in the order the codes first use them.
     QHash<const Picture *, int> tileOf;

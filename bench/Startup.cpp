@@ -2,12 +2,13 @@
 // Start-up: from the process's start to the end of the first paint, of the
 // window and of the floor, phase by phase, and the peak memory at that point.
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include <ApplicationTitle.h>
-#include <Layout.h>
-#include <LayoutFileDialog.h>
-#include <Unit1.h>
+#include "app/ApplicationTitle.h"
+#include "app/EndProcess.h"
+#include "app/LayoutFileDialog.h"
+#include "app/Unit1.h"
+#include "layout/Layout.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,12 +7,12 @@
 // trip on the window's own connection after the caption changed or the
 // repaint was flushed.
 
-#include "Bench.h"
+#include "bench/Bench.h"
 
-#include <ApplicationTitle.h>
-#include <Layout.h>
-#include <TileSurface.h>
-#include <Unit1.h>
+#include "app/ApplicationTitle.h"
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "view/TileSurface.h"
 
 #include <QApplication>
 #include <QComboBox>

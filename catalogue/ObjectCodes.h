@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "catalogue/LayoutGeometry.h"
+
 #include <array>
 #include <iterator>
 #include <string_view>
@@ -9,9 +11,6 @@
 // a tile of that code shows. The table comes from PictureFiles.txt, which
 // the build also reads to copy and install the files.
 namespace ObjectCodes {
-
-// Object codes, and so slots of the picture table: 0 to 255.
-constexpr int Count = 256;
 
 // Codes first to last, both included.
 struct CodeRun
@@ -40,17 +39,17 @@ struct PictureFile
 
 // The files in the order in which the picture table loads them.
 inline constexpr PictureFile PictureFiles[] = {
-#include "PictureFiles.inc"
+#include "catalogue/PictureFiles.inc"
 };
 constexpr int PictureFileCount = int(std::size(PictureFiles));
 
 constexpr int NoPicture = -1;
 
 namespace Detail {
-constexpr std::array<int, Count> pictureOfCode()
+constexpr std::array<int, LayoutGeometry::CodeCount> pictureOfCode()
 {
-    std::array<int, Count> table{};
-    for (int code = 0; code < Count; ++code) {
+    std::array<int, LayoutGeometry::CodeCount> table{};
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         table[code] = NoPicture;
         for (int file = 0; file < PictureFileCount; ++file) {
             if (PictureFiles[file].shows(code))
@@ -64,7 +63,7 @@ constexpr std::array<int, Count> pictureOfCode()
 // beyond the codes.
 constexpr bool wellFormed()
 {
-    for (int code = 0; code < Count; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         int files = 0;
         for (const PictureFile &file : PictureFiles)
             files += file.shows(code) ? 1 : 0;
@@ -73,7 +72,7 @@ constexpr bool wellFormed()
     }
     for (const PictureFile &file : PictureFiles) {
         for (const CodeRun &run : file.runs) {
-            if (run.first <= run.last && (run.first < 0 || run.last >= Count))
+            if (run.first <= run.last && (run.first < 0 || run.last >= LayoutGeometry::CodeCount))
                 return false;
         }
     }
@@ -85,6 +84,6 @@ static_assert(Detail::wellFormed(),
               "PictureFiles.txt must give code 0 no picture and every other code exactly one");
 
 // The index in PictureFiles of the file that code shows, or NoPicture.
-inline constexpr std::array<int, Count> PictureOfCode = Detail::pictureOfCode();
+inline constexpr std::array<int, LayoutGeometry::CodeCount> PictureOfCode = Detail::pictureOfCode();
 
 } // namespace ObjectCodes

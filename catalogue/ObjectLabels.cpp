@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ObjectLabels.h"
+#include "catalogue/ObjectLabels.h"
 
 #include <iterator>
 
@@ -8,36 +8,40 @@ namespace {
 // The entries of ComboBox2 in the window's design, in list order, made from
 // the design at build time.
 constexpr std::string_view LookupLabels[] = {
-#include "LookupLabels.inc"
+#include "catalogue/LookupLabels.inc"
 };
 
 // The entries of ComboBox1, the picker, likewise.
 constexpr std::string_view PickerLabels[] = {
-#include "PickerLabels.inc"
+#include "catalogue/PickerLabels.inc"
 };
 
 } // namespace
 
-std::string_view lookupLabel(int code)
+namespace ObjectLabels {
+
+std::string_view lookup(int code)
 {
-    if (code < 0 || code >= lookupLabelCount())
+    if (code < 0 || code >= lookupCount())
         return {};
     return LookupLabels[code];
 }
 
-int lookupLabelCount()
+int lookupCount()
 {
     return static_cast<int>(std::size(LookupLabels));
 }
 
-std::string_view pickerLabel(int code)
+std::string_view picker(int code)
 {
-    if (code < 0 || code >= pickerLabelCount())
+    if (code < 0 || code >= pickerCount())
         return {};
     return PickerLabels[code];
 }
 
-int pickerLabelCount()
+int pickerCount()
 {
     return static_cast<int>(std::size(PickerLabels));
 }
+
+} // namespace ObjectLabels

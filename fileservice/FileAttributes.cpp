@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "FileAttributes.h"
+#include "fileservice/FileAttributes.h"
+
+#include "fileservice/SystemCalls.h"
 
 #include <cerrno>
 #include <linux/fs.h>
@@ -10,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-bool unsupported(int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
 
 // The names of the file's extended attributes; false when they cannot be
 // listed, and true with none where the filesystem has none.

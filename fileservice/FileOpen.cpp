@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FileOpen.h"
+#include "fileservice/FileOpen.h"
 
 #include <cerrno>
 #include <fcntl.h>

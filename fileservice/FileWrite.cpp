@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "FileWrite.h"
+#include "fileservice/FileWrite.h"
 
-#include "PathWalk.h"
-#include "SaveRoute.h"
-#include "SaveSteps.h"
+#include "fileservice/PathWalk.h"
+#include "fileservice/SaveRoute.h"
+#include "fileservice/SaveSteps.h"
 
 #include <algorithm>
 #include <cerrno>

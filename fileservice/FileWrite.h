@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PathWalk.h"
+#include "fileservice/PathWalk.h"
 
 #include <optional>
 #include <string>

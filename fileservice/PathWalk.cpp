@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PathWalk.h"
+#include "fileservice/PathWalk.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SaveRoute.h"
+#include "fileservice/SaveRoute.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileWrite.h"
+#include "fileservice/FileWrite.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "SaveSteps.h"
+#include "fileservice/SaveSteps.h"
 
-#include "FileOpen.h"
-#include "TemporaryFile.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/SystemCalls.h"
+#include "fileservice/TemporaryFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,19 +15,13 @@
 
 namespace {
 
-bool unsupported(int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
-
 int writeAllAt(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written = retryInterrupted([&] {
+            return ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        });
         if (written < 0)
             return errno;
         if (written == 0)

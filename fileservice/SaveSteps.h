@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileAttributes.h"
-#include "PathWalk.h"
-#include "SaveRoute.h"
+#include "fileservice/FileAttributes.h"
+#include "fileservice/PathWalk.h"
+#include "fileservice/SaveRoute.h"
 
 #include <optional>
 #include <string_view>

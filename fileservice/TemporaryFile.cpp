@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "TemporaryFile.h"
+#include "fileservice/TemporaryFile.h"
+
+#include "fileservice/SystemCalls.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,11 +15,6 @@ namespace {
 // What the name of a save's temporary file carries after the target's name.
 const char TemporaryMark[] = ".q9save-";
 constexpr std::size_t TemporaryTagLength = 8;
-
-bool unsupported(int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
 
 // A name no other save uses: ".<target>.q9save-<tag>", cut to fit a name.
 std::string temporaryName(const std::string &target)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileDescriptor.h"
+#include "fileservice/FileDescriptor.h"
 
 #include <csignal>
 #include <string>

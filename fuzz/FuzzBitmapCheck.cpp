@@ -4,9 +4,9 @@
 // foretold, and for plain rows it writes every pixel: decoded over an image
 // of all 0 bits and over one of all 1 bits, the two come out the same.
 
-#include "FuzzQt.h"
+#include "fuzz/FuzzQt.h"
 
-#include <Picture.h>
+#include "tilepictures/BitmapCheck.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -56,14 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     QSize imageSize;
     QImage::Format format = QImage::Format_Invalid;
-    const Picture::BitmapCheck check = Picture::checkBitmap(buffer, &imageSize, &format);
+    const BitmapCheck check = checkBitmap(buffer, &imageSize, &format);
     if (buffer.pos() != 0)
         FuzzQt::broken("the check moved the file");
-    if (check == Picture::BitmapCheck::TooLarge || check == Picture::BitmapCheck::Invalid)
+    if (check == BitmapCheck::TooLarge || check == BitmapCheck::Invalid)
         return 0;
 
     const qint64 pixels = qint64(imageSize.width()) * imageSize.height();
-    if (imageSize.isEmpty() || pixels > qint64(8192) * 8192)
+    if (imageSize.isEmpty() || pixels > MaximumPicturePixels)
         FuzzQt::broken("the check passed a picture of no pixels or too many");
     if (pixels > DecodedPixels)
         return 0;

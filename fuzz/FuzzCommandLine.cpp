@@ -8,9 +8,9 @@
 // render's row of the command table and asked of the shells' completion,
 // give one line of error and an answer of a known kind.
 
-#include "CommandLine.h"
-#include "Completion.h"
-#include "RenderSpec.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/Completion.h"
+#include "q9layout/RenderSpec.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // Its text form then builds the same layout again, and a layout differs from
 // itself nowhere.
 
-#include "LayoutComparison.h"
-#include "LayoutFile.h"
-#include "LayoutText.h"
+#include "layout/LayoutFile.h"
+#include "q9layout/LayoutComparison.h"
+#include "q9layout/LayoutText.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // gives a layout whose own text reads back to it; one that does not names a
 // place inside the text and says why in one printable line.
 
-#include "LayoutText.h"
+#include "q9layout/LayoutText.h"
 
 #include <cstdio>
 #include <cstdlib>

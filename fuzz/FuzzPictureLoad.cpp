@@ -5,10 +5,10 @@
 // (no pixel from memory that nothing wrote); or it is refused with one of
 // the loader's messages.
 
-#include "FuzzQt.h"
+#include "fuzz/FuzzQt.h"
 
-#include <Exception.h>
-#include <Picture.h>
+#include "exception/Exception.h"
+#include "tilepictures/Picture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,9 +3,9 @@
 // the build then has q9layout print) and bitmaps of every form that the
 // picture loader reads or refuses.
 
-#include "BitmapFixtures.h"
-#include "FileWrite.h"
-#include "LayoutFile.h"
+#include "fileservice/FileWrite.h"
+#include "layout/LayoutFile.h"
+#include "tests/support/BitmapFixtures.h"
 
 #include <QDir>
 #include <QFile>

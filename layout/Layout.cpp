@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Layout.h"
+#include "layout/Layout.h"
 
 LayoutBytes Layout = {};
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutFile.h"
+#include "layout/LayoutFile.h"
 
-#include "FileOpen.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/SystemCalls.h"
 
 #include <cerrno>
 #include <string_view>
@@ -28,9 +29,8 @@ ReadResult readLayoutFrom(int fd, LayoutBytes &bytes)
     result.opened = true;
     std::size_t &done = result.bytesRead;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got =
+            retryInterrupted([&] { return ::read(fd, bytes.data() + done, bytes.size() - done); });
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return result; // nothing more for now: as short as a short file
         if (got < 0)       // a read error, such as a folder's
@@ -41,10 +41,7 @@ ReadResult readLayoutFrom(int fd, LayoutBytes &bytes)
     }
     // One byte more tells a file that is longer than a layout.
     std::uint8_t extra;
-    ssize_t got;
-    do {
-        got = ::read(fd, &extra, 1);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = retryInterrupted([&] { return ::read(fd, &extra, 1); });
     // A pipe with nothing more waiting (EAGAIN) is not known to be longer.
     result.longer = got > 0;
     return result;

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileWrite.h"
+#include "catalogue/LayoutGeometry.h"
+#include "fileservice/FileWrite.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
-// Number of tiles in a layout: 64 rows of 64 tiles, one byte each.
-constexpr int LayoutSize = 4096;
+// Number of tiles in a layout, and so of bytes in its file: one for each
+// tile of the geometry.
+constexpr int LayoutSize = LayoutGeometry::TileCount;
+// The file format is the one of every layout ever saved: it cannot follow a
+// change of the geometry.
+static_assert(LayoutSize == 4096, "a layout file holds 4096 bytes, one a tile");
+static_assert(LayoutGeometry::CodeCount == std::numeric_limits<std::uint8_t>::max() + 1,
+              "a tile's byte holds every object code");
 
 // A whole layout: tile i is row i / 64, column i % 64, one object code each.
 // The file format is this array, byte for byte, with nothing around it.

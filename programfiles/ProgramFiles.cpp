@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "ProgramFiles.h"
+#include "programfiles/ProgramFiles.h"
 
-#include "InstallPlaces.h"
-#include "ObjectCodes.h"
+#include "catalogue/ObjectCodes.h"
+#include "programfiles/InstallPlaces.h"
 
 #include <climits>
 #include <sys/stat.h>

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "CommandFiles.h"
+#include "q9layout/CommandFiles.h"
 
-#include "CommandLine.h"
-#include "FileDescriptor.h"
-#include "FileOpen.h"
+#include "fileservice/FileDescriptor.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/OneLine.h"
+#include "fileservice/SystemCalls.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/StandardOutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,9 +35,7 @@ ReadResult readToEnd(int fd, LayoutBytes &bytes)
         const bool filling = result.bytesRead < bytes.size();
         char *into = filling ? reinterpret_cast<char *>(bytes.data()) + result.bytesRead : drop;
         const std::size_t room = filling ? bytes.size() - result.bytesRead : sizeof drop;
-        const ssize_t got = ::read(fd, into, room);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, into, room); });
         if (got < 0)
             result.error = errno;
         if (got <= 0)
@@ -82,6 +83,16 @@ ReadResult readInput(const std::string &path, LayoutBytes &bytes)
     // A file or device: its first bytes (from where the shell left standard
     // input), as the editor would read them.
     return readLayoutFrom(fd, bytes);
+}
+
+bool loadLayout(const std::string &path, LayoutBytes &bytes)
+{
+    bytes.fill(0);
+    const ReadResult read = readInput(path, bytes);
+    const std::string message = readMessage(path, read);
+    if (!message.empty())
+        complain(message);
+    return read.opened && read.error == 0;
 }
 
 std::string readMessage(const std::string &path, const ReadResult &read)
@@ -189,14 +200,13 @@ CommandOutput::Put CommandOutput::put(std::string_view bytes)
 int writeAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written =
+            retryInterrupted([&] { return ::write(fd, data.data(), data.size()); });
         // A stream left non-blocking by whoever shares it: wait until it
         // takes more, as a blocking write would.
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd stream{fd, POLLOUT, 0};
-            if (::poll(&stream, 1, -1) < 0 && errno != EINTR)
+            if (retryInterrupted([&] { return ::poll(&stream, 1, -1); }) < 0)
                 return errno;
             continue;
         }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileWrite.h"
-#include "LayoutFile.h"
+#include "fileservice/FileWrite.h"
+#include "layout/LayoutFile.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,12 @@
 // Anything else (a regular file, a folder, a device such as /dev/zero that
 // never ends) is read as the editor reads it.
 ReadResult readInput(const std::string &path, LayoutBytes &bytes);
+
+// Reads the layout at path ("-": standard input) as every command reads one:
+// every tile 0 first, then readInput, with the note of readMessage on
+// standard error (complain) when it is not one layout long. False, with the
+// reason told, when it cannot be read.
+bool loadLayout(const std::string &path, LayoutBytes &bytes);
 
 // The message that reading path gave, without the program's prefix: the
 // reason it failed, a note that the file is not one layout long, or empty.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
+#include "q9layout/CommandLine.h"
 
-#include <cstdio>
+#include "fileservice/OneLine.h"
 
 namespace {
 
@@ -88,21 +88,4 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments,
         parsed.values.emplace(spec->name, std::move(value));
     }
     return parsed;
-}
-
-std::string oneLine(std::string_view text)
-{
-    std::string line;
-    line.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            line += escape;
-        } else {
-            line += c;
-        }
-    }
-    return line;
 }

@@ -35,8 +35,3 @@ struct ParsedCommandLine
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments,
                                    const std::vector<OptionSpec> &options);
-
-// Text as one line of a message: control characters (0x00-0x1F, 0x7F) written
-// as \xNN, as the editor's save message writes a path; every other byte as it
-// is, since a file name is bytes.
-std::string oneLine(std::string_view text);

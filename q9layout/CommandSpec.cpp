@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CommandSpec.h"
+#include "q9layout/CommandSpec.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CommandLine.h"
+#include "q9layout/CommandLine.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Completion.h"
+#include "q9layout/Completion.h"
 
-#include "RenderSpec.h"
+#include "q9layout/RenderSpec.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CommandSpec.h"
+#include "q9layout/CommandSpec.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutComparison.h"
+#include "q9layout/LayoutComparison.h"
 
-#include <LayoutGeometry.h>
-#include <ObjectLabels.h>
+#include "catalogue/LayoutGeometry.h"
+#include "catalogue/ObjectLabels.h"
 
 #include <charconv>
 
@@ -30,7 +30,7 @@ void appendNumber(std::string &text, int number)
 void appendCodeWithLabel(std::string &text, int code)
 {
     appendNumber(text, code);
-    const std::string_view label = lookupLabel(code);
+    const std::string_view label = ObjectLabels::lookup(code);
     if (!label.empty()) {
         text += " (";
         text += label;
@@ -101,7 +101,7 @@ std::string statsText(const LayoutBytes &bytes)
         text += '\t';
         appendNumber(text, counts[code]);
         text += '\t';
-        text += lookupLabel(code);
+        text += ObjectLabels::lookup(code);
         text += '\n';
     }
     return text;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutMerge.h"
+#include "q9layout/LayoutMerge.h"
 
-#include "LayoutComparison.h"
+#include "q9layout/LayoutComparison.h"
 
 LayoutMergeResult mergeLayouts(const LayoutBytes &base, const LayoutBytes &ours,
                                const LayoutBytes &theirs)

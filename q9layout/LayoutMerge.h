@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "LayoutFile.h"
+#include "layout/LayoutFile.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutText.h"
+#include "q9layout/LayoutText.h"
 
-#include <LayoutGeometry.h>
+#include "catalogue/LayoutGeometry.h"
 
 namespace {
 

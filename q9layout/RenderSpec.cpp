@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "RenderSpec.h"
+#include "q9layout/RenderSpec.h"
 
 const CommandSpec &renderSpec()
 {

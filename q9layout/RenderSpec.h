@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CommandSpec.h"
+#include "q9layout/CommandSpec.h"
 
 // The render command, as q9layout's table lists it and q9layout-render, which
 // carries it out, reads its command line.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "StandardOutput.h"
+#include "q9layout/StandardOutput.h"
 
-#include "CommandFiles.h"
+#include "q9layout/CommandFiles.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,11 +23,16 @@ void guardStandardStreams()
     }
 }
 
+void complain(const std::string &message)
+{
+    std::fprintf(stderr, "q9layout: %s\n", message.c_str());
+}
+
 int printThen(const std::string &text, int status)
 {
     const int error = writeAll(STDOUT_FILENO, text);
     if (error == 0 || error == EPIPE)
         return status;
-    std::fprintf(stderr, "q9layout: standard output: %s\n", std::strerror(error));
+    complain(std::string("standard output: ") + std::strerror(error));
     return 2;
 }

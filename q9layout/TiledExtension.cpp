@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "TiledExtension.h"
+#include "q9layout/TiledExtension.h"
 
-#include "CommandLine.h"
-#include "FileOpen.h"
-#include "FileWrite.h"
-#include "ProgramFiles.h"
-#include "StandardOutput.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/FileWrite.h"
+#include "fileservice/OneLine.h"
+#include "fileservice/SystemCalls.h"
+#include "programfiles/ProgramFiles.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/StandardOutput.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +29,7 @@ constexpr char ProgramFile[] = "q9layout-program";
 
 int trouble(const std::string &what)
 {
-    std::fprintf(stderr, "q9layout: tiled-extension: %s\n", what.c_str());
+    complain("tiled-extension: " + what);
     return 2;
 }
 
@@ -79,9 +81,7 @@ bool readWhole(const std::string &path, std::vector<char> &bytes, std::string &e
     const int fd = opened.file.get();
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
         if (got < 0) {
             error = reason(path, errno);
             return false;

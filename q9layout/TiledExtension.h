@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CommandLine.h"
+#include "q9layout/CommandLine.h"
 
 // "q9layout tiled-extension [FOLDER]": puts Tiled's extension for layouts and
 // its tileset, from tiled/ beside this program or else in its install's data

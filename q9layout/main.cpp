@@ -3,20 +3,22 @@
 // and POSIX, so that text, build, diff and stats start at once and need no
 // display; render runs a program of its own, q9layout-render.
 
-#include "CommandFiles.h"
-#include "CommandLine.h"
-#include "CommandSpec.h"
-#include "Completion.h"
-#include "FileDescriptor.h"
-#include "FileOpen.h"
-#include "LayoutComparison.h"
-#include "LayoutFile.h"
-#include "LayoutMerge.h"
-#include "LayoutText.h"
-#include "ProgramFiles.h"
-#include "RenderSpec.h"
-#include "StandardOutput.h"
-#include "TiledExtension.h"
+#include "fileservice/FileDescriptor.h"
+#include "fileservice/FileOpen.h"
+#include "fileservice/OneLine.h"
+#include "fileservice/SystemCalls.h"
+#include "layout/LayoutFile.h"
+#include "programfiles/ProgramFiles.h"
+#include "q9layout/CommandFiles.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/CommandSpec.h"
+#include "q9layout/Completion.h"
+#include "q9layout/LayoutComparison.h"
+#include "q9layout/LayoutMerge.h"
+#include "q9layout/LayoutText.h"
+#include "q9layout/RenderSpec.h"
+#include "q9layout/StandardOutput.h"
+#include "q9layout/TiledExtension.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,11 +39,6 @@ constexpr int Same = 0;
 constexpr int Different = 1;
 constexpr int Trouble = 2;
 
-void complain(const std::string &what)
-{
-    std::fprintf(stderr, "q9layout: %s\n", what.c_str());
-}
-
 int usageError(const std::string &what)
 {
     complain(what + "; see 'q9layout --help'");
@@ -52,18 +49,6 @@ int usageError(const std::string &what)
 int finish(const std::string &text, int status)
 {
     return printThen(text, status);
-}
-
-// Reads the layout at path ("-": standard input) with a note when it is not
-// one layout long. False, with the reason told, when it cannot be read.
-bool loadLayout(const std::string &path, LayoutBytes &bytes)
-{
-    bytes.fill(0);
-    const ReadResult read = readInput(path, bytes);
-    const std::string message = readMessage(path, read);
-    if (!message.empty())
-        complain(message);
-    return read.opened && read.error == 0;
 }
 
 // Reads the text at path ("-": standard input) a piece at a time into
@@ -85,13 +70,11 @@ bool readText(const std::string &path, LayoutTextReader &reader)
     std::string line;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
         // A terminal or a pipe left non-blocking: its bytes are waited for.
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd stream{fd, POLLIN, 0};
-            if (::poll(&stream, 1, -1) >= 0 || errno == EINTR)
+            if (retryInterrupted([&] { return ::poll(&stream, 1, -1); }) >= 0)
                 continue;
         }
         if (got < 0) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "DiffMarks.h"
+#include "render/DiffMarks.h"
 
-#include "LayoutRaster.h"
-#include "Picture.h"
+#include "render/LayoutRaster.h"
+#include "tilepictures/Picture.h"
 
 #include <QImage>
 #include <QSet>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int Side = LayoutRaster::TileSide;
+constexpr int Side = LayoutGeometry::TileSide;
 
 // What a tile shows of a picture: the loader keeps only its face.
 QImage faceOf(const Picture *picture)
@@ -27,8 +27,8 @@ QRgb DiffMarks::dimmed(QRgb c)
 }
 
 DiffMarks::DiffMarks(const LayoutBytes &layout, const LayoutBytes &old,
-                     Picture *const (&pictures)[TilePictureSlots], int scale)
-    : m_scale(scale), m_rows(LayoutRaster::TilesPerRow)
+                     Picture *const (&pictures)[LayoutGeometry::CodeCount], int scale)
+    : m_scale(scale), m_rows(LayoutGeometry::Columns)
 {
     // Of a few pure, bright colours (which the dimmed ones, 0x40 to 0xBF a
     // channel, never are), the one farthest from the nearest colour of any
@@ -60,7 +60,7 @@ DiffMarks::DiffMarks(const LayoutBytes &layout, const LayoutBytes &old,
         if (layout[tile] == old[tile])
             continue;
         const QImage before = faceOf(pictures[old[tile]]);
-        Mark mark{tile % LayoutRaster::TilesPerRow, std::vector<std::uint32_t>(Side * Side, Keep)};
+        Mark mark{tile % LayoutGeometry::Columns, std::vector<std::uint32_t>(Side * Side, Keep)};
         for (int y = 0; y < Side; ++y) {
             for (int x = 0; x < Side; ++x) {
                 std::uint32_t &pixel = mark.pixels[y * Side + x];
@@ -71,7 +71,7 @@ DiffMarks::DiffMarks(const LayoutBytes &layout, const LayoutBytes &old,
                     pixel = dimmed(before.pixel(x, y)) & 0xFFFFFF;
             }
         }
-        m_rows[tile / LayoutRaster::TilesPerRow].push_back(std::move(mark));
+        m_rows[tile / LayoutGeometry::Columns].push_back(std::move(mark));
     }
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "LayoutFile.h"
-#include "TilePictureSet.h"
+#include "catalogue/LayoutGeometry.h"
+#include "layout/LayoutFile.h"
 
 #include <QRgb>
 
@@ -22,7 +22,7 @@ class DiffMarks
 public:
     // The table is read here and not kept.
     DiffMarks(const LayoutBytes &layout, const LayoutBytes &old,
-              Picture *const (&pictures)[TilePictureSlots], int scale);
+              Picture *const (&pictures)[LayoutGeometry::CodeCount], int scale);
 
     // Every colour the marks draw, which the picture's transparent key must
     // not be.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "LayoutRaster.h"
+#include "render/LayoutRaster.h"
 
-#include "Picture.h"
-#include "TileFace.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/TileFace.h"
 
 #include <QHash>
 #include <QImage>
@@ -43,16 +43,16 @@ QRgb unusedColour(const QSet<QRgb> &used)
 
 } // namespace
 
-LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)[TilePictureSlots],
-                           int scale, std::optional<QRgb> background,
-                           const std::vector<QRgb> &drawnOver)
+LayoutRaster::LayoutRaster(const LayoutBytes &layout,
+                           Picture *const (&pictures)[LayoutGeometry::CodeCount], int scale,
+                           std::optional<QRgb> background, const std::vector<QRgb> &drawnOver)
     : m_scale(scale), m_layout(layout)
 {
     Q_ASSERT(scale >= 1 && scale <= MaxScale);
 
     // Slots share their pictures, so each distinct picture in use becomes one
     // tile; only codes that occur count for the key colour.
-    bool codeUsed[TilePictureSlots] = {};
+    bool codeUsed[LayoutGeometry::CodeCount] = {};
     for (std::uint8_t code : layout)
         codeUsed[code] = true;
 
@@ -60,7 +60,7 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
     std::vector<Face> faces;
     bool uncovered = false;
     QSet<QRgb> visible;
-    for (int code = 0; code < TilePictureSlots; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         const Picture *picture = pictures[code];
         if (picture && picture->isEmpty())
             picture = nullptr;
@@ -88,13 +88,13 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
     const QRgb fill = background ? *background : m_key.value_or(0);
 
     // Each tile is kept scaled already, so that a row is one copy per tile.
-    const int rowBytes = TileSide * scale * 3;
+    const int rowBytes = LayoutGeometry::TileSide * scale * 3;
     m_tiles.reserve(faces.size());
     for (const Face &face : faces) {
-        std::vector<unsigned char> tile(std::size_t(rowBytes) * TileSide);
-        for (int y = 0; y < TileSide; ++y) {
+        std::vector<unsigned char> tile(std::size_t(rowBytes) * LayoutGeometry::TileSide);
+        for (int y = 0; y < LayoutGeometry::TileSide; ++y) {
             unsigned char *out = tile.data() + std::size_t(y) * rowBytes;
-            for (int x = 0; x < TileSide; ++x) {
+            for (int x = 0; x < LayoutGeometry::TileSide; ++x) {
                 const bool shown = y < face.image.height() && x < face.image.width();
                 const QRgb pixel = shown ? face.image.pixel(x, y) : fill;
                 for (int copy = 0; copy < scale; ++copy) {
@@ -110,10 +110,10 @@ LayoutRaster::LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)
 
 void LayoutRaster::sourceRow(int y, unsigned char *rgb) const
 {
-    const int tileRow = y / TileSide;
-    const std::size_t rowBytes = std::size_t(TileSide) * m_scale * 3;
-    const std::size_t offset = std::size_t(y % TileSide) * rowBytes;
-    const std::uint8_t *codes = m_layout.data() + tileRow * TilesPerRow;
-    for (int column = 0; column < TilesPerRow; ++column, rgb += rowBytes)
+    const int tileRow = y / LayoutGeometry::TileSide;
+    const std::size_t rowBytes = std::size_t(LayoutGeometry::TileSide) * m_scale * 3;
+    const std::size_t offset = std::size_t(y % LayoutGeometry::TileSide) * rowBytes;
+    const std::uint8_t *codes = m_layout.data() + tileRow * LayoutGeometry::Columns;
+    for (int column = 0; column < LayoutGeometry::Columns; ++column, rgb += rowBytes)
         std::memcpy(rgb, m_tiles[m_tileOfCode[codes[column]]].data() + offset, rowBytes);
 }

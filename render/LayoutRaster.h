@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "LayoutFile.h"
-#include "TilePictureSet.h"
+#include "layout/LayoutFile.h"
 
-#include <LayoutGeometry.h>
+#include "catalogue/LayoutGeometry.h"
 
 #include <QRgb>
 
@@ -21,22 +20,21 @@ class Picture;
 class LayoutRaster
 {
 public:
-    static constexpr int TileSide = LayoutGeometry::TileSide;
-    static constexpr int TilesPerRow = LayoutGeometry::Columns;
     static constexpr int MaxScale = 8;
 
     // The table is read here and not kept; scale is 1 to MaxScale. drawnOver
     // are colours that something drawn over the rows shows, which the
     // transparent key must not be.
-    LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)[TilePictureSlots], int scale,
-                 std::optional<QRgb> background, const std::vector<QRgb> &drawnOver = {});
+    LayoutRaster(const LayoutBytes &layout, Picture *const (&pictures)[LayoutGeometry::CodeCount],
+                 int scale, std::optional<QRgb> background,
+                 const std::vector<QRgb> &drawnOver = {});
 
     int scale() const { return m_scale; }
     // Pixels across and down.
-    int side() const { return TilesPerRow * TileSide * m_scale; }
+    int side() const { return LayoutGeometry::Extent * m_scale; }
     // Rows of the layout before scaling; row r of it is rows r·scale to
     // r·scale + scale − 1 of the picture, all alike.
-    int sourceRows() const { return TilesPerRow * TileSide; }
+    int sourceRows() const { return LayoutGeometry::Extent; }
 
     // The colour that stands for "nothing here", one that no visible pixel
     // has; none when every pixel is covered.
@@ -50,8 +48,8 @@ private:
     int m_scale;
     std::optional<QRgb> m_key;
     LayoutBytes m_layout;
-    // One scaled tile per picture in use and one for no picture: TileSide
-    // rows of TileSide · scale pixels.
+    // One scaled tile per picture in use and one for no picture: a tile's
+    // side of rows of side · scale pixels.
     std::vector<std::vector<unsigned char>> m_tiles;
-    int m_tileOfCode[TilePictureSlots];
+    int m_tileOfCode[LayoutGeometry::CodeCount];
 };

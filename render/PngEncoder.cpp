@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "PngEncoder.h"
+#include "render/PngEncoder.h"
 
-#include "VectorState.h"
+#include "render/VectorState.h"
 
 #include <QByteArray>
 #include <QIODevice>

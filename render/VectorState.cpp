@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "VectorState.h"
+#include "render/VectorState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -6,14 +6,14 @@
 //
 //   q9tileset PICTURES_DIR OUT_DIR      writes OUT_DIR/q9layout-codes.{png,tsx}
 
-#include "Exception.h"
-#include "LayoutFile.h"
-#include "LayoutRaster.h"
-#include "PngEncoder.h"
-#include "TilePictureSet.h"
+#include "exception/Exception.h"
+#include "layout/LayoutFile.h"
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "tilepictures/PictureTable.h"
 
-#include "FileWrite.h"
-#include "ObjectLabels.h"
+#include "catalogue/ObjectLabels.h"
+#include "fileservice/FileWrite.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -28,8 +28,9 @@
 
 namespace {
 
-constexpr int Columns = 16;
-constexpr int Side = Columns * LayoutRaster::TileSide;
+// The tileset's codes, 16 to a row, and its picture's width and height.
+constexpr int TilesetColumns = 16;
+constexpr int TilesetSide = TilesetColumns * LayoutGeometry::TileSide;
 const QString TilesetName = QStringLiteral("q9layout codes");
 const QString ImageName = QStringLiteral("q9layout-codes.png");
 
@@ -37,8 +38,8 @@ const QString ImageName = QStringLiteral("q9layout-codes.png");
 // named by its number as the labels begin, so that every tile says its code.
 QString labelOf(int code)
 {
-    if (code < pickerLabelCount()) {
-        const std::string_view label = pickerLabel(code);
+    if (code < ObjectLabels::pickerCount()) {
+        const std::string_view label = ObjectLabels::picker(code);
         return QString::fromUtf8(label.data(), qsizetype(label.size()));
     }
     return QString::number(code, 16).toUpper();
@@ -62,13 +63,14 @@ bool put(const QString &path, const QByteArray &bytes)
 // The codes in 16 rows of 16 at the top left of a layout, drawn as render
 // draws them, and only that corner kept: each tile the very pixels of the
 // editor's cell, code 0 and uncovered pixels transparent.
-bool writeImage(Picture *const (&pictures)[TilePictureSlots], const QString &path)
+bool writeImage(Picture *const (&pictures)[LayoutGeometry::CodeCount], const QString &path)
 {
     LayoutBytes layout{};
-    for (int code = 0; code < TilePictureSlots; ++code)
-        layout[(code / Columns) * LayoutRaster::TilesPerRow + code % Columns] = std::uint8_t(code);
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code)
+        layout[(code / TilesetColumns) * LayoutGeometry::Columns + code % TilesetColumns] =
+            std::uint8_t(code);
     const LayoutRaster raster(layout, pictures, 1, std::nullopt);
-    PngEncoder encoder(Side, Side, 1);
+    PngEncoder encoder(TilesetSide, TilesetSide, 1);
     encoder.setTransparentKey(raster.transparentKey());
     encoder.setThreadCount(1);
 
@@ -78,7 +80,7 @@ bool writeImage(Picture *const (&pictures)[TilePictureSlots], const QString &pat
     const bool written = encoder.write(&file, [&raster](int y, unsigned char *rgb) {
         std::vector<unsigned char> row(std::size_t(raster.side()) * 3);
         raster.sourceRow(y, row.data());
-        std::copy(row.begin(), row.begin() + Side * 3, rgb);
+        std::copy(row.begin(), row.begin() + TilesetSide * 3, rgb);
     });
     if (!written)
         return fail(path + QStringLiteral(": the picture could not be encoded"));
@@ -95,18 +97,18 @@ bool writeTileset(const QString &path)
     xml.writeStartElement(QStringLiteral("tileset"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.8"));
     xml.writeAttribute(QStringLiteral("name"), TilesetName);
-    xml.writeAttribute(QStringLiteral("tilewidth"), QString::number(LayoutRaster::TileSide));
-    xml.writeAttribute(QStringLiteral("tileheight"), QString::number(LayoutRaster::TileSide));
-    xml.writeAttribute(QStringLiteral("tilecount"), QString::number(TilePictureSlots));
-    xml.writeAttribute(QStringLiteral("columns"), QString::number(Columns));
+    xml.writeAttribute(QStringLiteral("tilewidth"), QString::number(LayoutGeometry::TileSide));
+    xml.writeAttribute(QStringLiteral("tileheight"), QString::number(LayoutGeometry::TileSide));
+    xml.writeAttribute(QStringLiteral("tilecount"), QString::number(LayoutGeometry::CodeCount));
+    xml.writeAttribute(QStringLiteral("columns"), QString::number(TilesetColumns));
     xml.writeStartElement(QStringLiteral("image"));
     xml.writeAttribute(QStringLiteral("source"), ImageName);
-    xml.writeAttribute(QStringLiteral("width"), QString::number(Side));
-    xml.writeAttribute(QStringLiteral("height"), QString::number(Side));
+    xml.writeAttribute(QStringLiteral("width"), QString::number(TilesetSide));
+    xml.writeAttribute(QStringLiteral("height"), QString::number(TilesetSide));
     xml.writeEndElement();
     // Tiled 1.8 gives a tile a type and no name; the type is what its
     // properties show of the selected tile.
-    for (int code = 0; code < TilePictureSlots; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         xml.writeEmptyElement(QStringLiteral("tile"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(code));
         xml.writeAttribute(QStringLiteral("type"), labelOf(code));
@@ -128,9 +130,9 @@ int main(int argc, char **argv)
     }
     const QString pictureFolder = QString::fromLocal8Bit(argv[1]) + u'/';
     const QString out = QString::fromLocal8Bit(argv[2]) + u'/';
-    Picture *pictures[TilePictureSlots] = {};
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
     try {
-        BuildTilePictures(pictureFolder, pictures);
+        buildTilePictures(pictureFolder, pictures);
     } catch (const Exception &error) {
         fail(error.Message());
         return 2;

@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QString>
 
-class QIODevice;
-
 // An image held in memory, loaded from a file whose extension names its kind.
 // Only what a tile can show is kept: its face (TileFace), the top-left
 // 24 x 24 pixels, opaque.
@@ -22,19 +20,10 @@ public:
     void LoadFromFile(const QString &fileName);
     // The same, the file named by the bytes of its path, which need not be
     // text in any encoding.
-    void LoadFromPath(const QByteArray &path);
+    void loadFromPath(const QByteArray &path);
 
     bool isEmpty() const { return m_image.isNull(); }
     const QImage &image() const { return m_image; }
-
-    enum class BitmapCheck { Whole, Invalid, TooLarge };
-    // Reads the bitmap that file holds from its start (random access) as Qt
-    // 6.4's reader reads it, and tells whether that reader would give every
-    // pixel of it from the file: a known header, every row there, run-length
-    // data up to its end. Whole gives the size and format of the image that
-    // the reader decodes; TooLarge, more pixels than a picture may have.
-    // The file is left where it was.
-    static BitmapCheck checkBitmap(QIODevice &file, QSize *size, QImage::Format *format);
 
 private:
     QImage m_image;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TileFace.h"
+#include "tilepictures/TileFace.h"
 
 namespace TileFace {
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QSize>
 
-#include <LayoutGeometry.h>
+#include "catalogue/LayoutGeometry.h"
 
 // What a tile shows of a picture: the picture's top-left corner, no more than
 // the tile, drawn opaque. The editor's cells and the renderer both show this.

@@ -4,18 +4,19 @@
 // the command word. It needs no display: QImage and the picture loader work
 // without a QGuiApplication, and none is made.
 
-#include "CommandFiles.h"
-#include "CommandLine.h"
-#include "DiffMarks.h"
-#include "Exception.h"
-#include "LayoutFile.h"
-#include "LayoutRaster.h"
-#include "Picture.h"
-#include "PngEncoder.h"
-#include "ProgramFiles.h"
-#include "RenderSpec.h"
-#include "StandardOutput.h"
-#include "TilePictureSet.h"
+#include "exception/Exception.h"
+#include "fileservice/OneLine.h"
+#include "layout/LayoutFile.h"
+#include "programfiles/ProgramFiles.h"
+#include "q9layout/CommandFiles.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/RenderSpec.h"
+#include "q9layout/StandardOutput.h"
+#include "render/DiffMarks.h"
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -32,9 +33,6 @@
 #include <vector>
 
 namespace {
-
-// Messages read as q9layout's own, which hands the command over.
-const char Prefix[] = "q9layout: ";
 
 struct Options
 {
@@ -106,11 +104,6 @@ Options parse(int argc, char **argv)
     return options;
 }
 
-void say(const std::string &message)
-{
-    std::fprintf(stderr, "%s%s\n", Prefix, message.c_str());
-}
-
 // The folder of the program's real file, links resolved, as the editor finds
 // its pictures; where it holds none of them, the one its install puts them
 // in. Its bytes as the file system has them.
@@ -120,36 +113,26 @@ std::string programPictureFolder()
                                        ProgramFiles::Installed::WithHelpers);
 }
 
-// Reads a layout as q9layout's other commands do, with their messages.
-bool load(const std::string &path, LayoutBytes &layout)
-{
-    const ReadResult read = readInput(path, layout);
-    const std::string message = readMessage(path, read);
-    if (!message.empty())
-        say(message);
-    return read.opened && read.error == 0;
-}
-
 int render(const Options &options)
 {
     LayoutBytes layout{};
-    if (!load(options.layout, layout))
+    if (!loadLayout(options.layout, layout))
         return 2;
     LayoutBytes old{};
-    if (options.old && !load(*options.old, old))
+    if (options.old && !loadLayout(*options.old, old))
         return 2;
 
     // Every picture is loaded before the output is touched, as the editor
     // loads them all: a missing one fails even when no tile shows it.
-    Picture *pictures[TilePictureSlots] = {};
+    Picture *pictures[LayoutGeometry::CodeCount] = {};
     // The folder's bytes as given, or as the system names the program's
     // own, the editor's pictures beside it or where its install puts them.
     const QByteArray folder =
         QByteArray::fromStdString(options.pictures ? *options.pictures : programPictureFolder());
     try {
-        BuildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
+        buildTilePictures(folder.endsWith('/') ? folder : folder + '/', pictures);
     } catch (const Exception &error) {
-        say(oneLine(error.Message().toStdString()));
+        complain(oneLine(error.Message().toStdString()));
         return 2;
     }
 
@@ -177,7 +160,7 @@ int render(const Options &options)
     }
     CommandOutput output;
     if (!output.open(options.output, true, written)) {
-        say(output.name() + ": " + output.reason());
+        complain(output.name() + ": " + output.reason());
         return 2;
     }
     QByteArray png;
@@ -189,12 +172,12 @@ int render(const Options &options)
             marks->apply(y, rgb);
     });
     if (!encoded) {
-        say(output.name() + ": the picture could not be encoded");
+        complain(output.name() + ": the picture could not be encoded");
         return 2;
     }
     if (output.put(std::string_view(png.constData(), std::size_t(png.size()))) ==
         CommandOutput::Put::Failed) {
-        say(output.name() + ": " + output.reason());
+        complain(output.name() + ": " + output.reason());
         return 2;
     }
     return 0;

@@ -3,10 +3,10 @@
 // error box, and the event loop goes on. QTEST_MAIN would make a plain
 // QApplication, so this program makes the program's own.
 
-#include <Application.h>
-#include <ApplicationTitle.h>
-#include <Exception.h>
-#include <ModalDriver.h>
+#include "app/Application.h"
+#include "app/ApplicationTitle.h"
+#include "exception/Exception.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

@@ -3,14 +3,14 @@
 // and Exit leave on disk and show, for new, longer, existing and read-only
 // files, as root and as an ordinary user.
 
-#include <Bytes.h>
-#include <Files.h>
-#include <ModalDriver.h>
-#include <Privileges.h>
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/WindowTest.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,17 +3,17 @@
 // cancel, a new name or a layout file leaves behind, the window's design, and
 // the error box when a picture cannot be loaded.
 
-#include <Application.h>
-#include <Bytes.h>
-#include <Children.h>
-#include <Files.h>
-#include <ModalDriver.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TilePictureSet.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/EndProcess.h"
+#include "app/Unit1.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
+#include "view/TileCell.h"
+#include "view/TileSurface.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,11 +148,7 @@ private slots:
 
             acceptFileDialog(dialog, layoutPath);
         });
-        std::unique_ptr<TForm1> form;
-        try {
-            form = std::make_unique<TForm1>();
-        } catch (...) {
-        }
+        const std::unique_ptr<TForm1> form = buildForm();
         QVERIFY(seen->seen);
         QVERIFY(form);
 
@@ -239,11 +235,7 @@ private slots:
                 dialog->setDirectory(folder);
             acceptFileDialog(dialog, bareName ? typed : folder + u'/' + typed);
         });
-        std::unique_ptr<TForm1> form;
-        try {
-            form = std::make_unique<TForm1>();
-        } catch (...) {
-        }
+        const std::unique_ptr<TForm1> form = buildForm();
         QVERIFY(form);
 
         QCOMPARE(form->FileName, folder + u'/' + expectedName);
@@ -447,11 +439,7 @@ private slots:
         auto box = std::make_shared<Box>();
         answerFileDialog(layoutPath);
         answerBox(box);
-        std::unique_ptr<TForm1> form;
-        try {
-            form = std::make_unique<TForm1>(pictures.folder());
-        } catch (...) {
-        }
+        const std::unique_ptr<TForm1> form = buildForm(pictures.folder());
         QVERIFY(box->seen);
         QCOMPARE(box->className, QStringLiteral("QMessageBox"));
         QCOMPARE(box->icon, int(QMessageBox::Critical));

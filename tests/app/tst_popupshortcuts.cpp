@@ -5,12 +5,12 @@
 // Save chosen from the menu saves it; a pop-up of a dialog over the window,
 // and any other combination, save nothing.
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 // real window's caption names it, from the same design, and the picture
 // files it lists are the tiles' pictures that the pictures folder holds.
 
-#include <ModalDriver.h>
-#include <ObjectCatalogue.h>
-#include <ObjectCodes.h>
-#include <ObjectLabels.h>
-#include <Unit1.h>
+#include "app/Unit1.h"
+#include "catalogue/ObjectCodes.h"
+#include "catalogue/ObjectLabels.h"
+#include "tests/support/ModalDriver.h"
+#include "view/ObjectCatalogue.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -32,17 +32,17 @@ void TestObjectLabels::asInTheCaption()
     QVERIFY(form);
     auto *lookup = form->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
     QVERIFY(lookup);
-    QCOMPARE(lookupLabelCount(), lookup->count());
+    QCOMPARE(ObjectLabels::lookupCount(), lookup->count());
     // Out of order, so that a label that depends on the one looked up before
     // shows; the codes without an entry too.
     for (int step = 0; step < 256; ++step) {
         const int code = (step * 167) % 256;
-        const std::string_view label = lookupLabel(code);
+        const std::string_view label = ObjectLabels::lookup(code);
         QCOMPARE(QString::fromUtf8(label.data(), qsizetype(label.size())),
                  LookupLabel(lookup, code));
     }
-    QCOMPARE(lookupLabel(-1), std::string_view());
-    QCOMPARE(lookupLabel(256), std::string_view());
+    QCOMPARE(ObjectLabels::lookup(-1), std::string_view());
+    QCOMPARE(ObjectLabels::lookup(256), std::string_view());
 }
 
 void TestObjectLabels::pictureFilesAsInTheFolder()

@@ -16,7 +16,7 @@ e2e_init "$@"
 mkdir "$WORK/app"
 cp "$APP" "$WORK/app/q9editor"
 APP=$WORK/app/q9editor
-python3 "$E2E_DIR/scaled.py" pictures "$WORK/app"
+python3 "$E2E_DIR/scaled.py" pictures "$WORK/app" "${PICTURES[@]}"
 python3 "$E2E_DIR/scaled.py" layout "$FILES/classes.bin"
 cp "$FILES/classes.bin" "$WORK/classes.bin"
 SCREEN_WIDTH=$(xdpyinfo | sed -n 's/ *dimensions: *\([0-9]*\)x.*/\1/p')

@@ -2,7 +2,9 @@
 """Pictures, layout and screenshot reading for the test of the tile grid under
 a scale factor (scale.sh).
 
-    scaled.py pictures FOLDER     the 21 picture files: one colour each, with a
+    scaled.py pictures FOLDER NAME...
+                                  the 21 picture files, named in the order the
+                                  program loads them: one colour each, with a
                                   checkered middle in a lighter shade
     scaled.py layout FILE         tile i shows class (column % 3) + 3 * (row % 3)
     scaled.py read SHOT.rgb SCREEN_WIDTH SCALE VIEW_LEFT X0 Y0 X1 Y1
@@ -27,9 +29,6 @@ TILE = 24
 # Nine classes, one picture each: codes 39 to 47 have pictures of their own,
 # in the files 3 to 11 of the picture set.
 CODES = list(range(39, 48))
-FILES = ["qmark", "block", "bumprlarge", "goal", "1up", "up", "down", "rblock", "roundblock",
-         "glass", "glass2", "glass3", "glass4", "ring", "emerald1", "emerald2", "emerald3",
-         "emerald4", "emerald5", "emerald6", "ghostblock"]
 BASE = [(200, 30, 30), (30, 160, 30), (30, 30, 200), (200, 160, 0), (160, 0, 160),
         (0, 150, 160), (120, 70, 20), (90, 90, 90), (0, 0, 0)]
 
@@ -158,8 +157,8 @@ def read(shot, width, scale, view_left, x0, y0, x1, y1, whole_box=True):
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     if command == "pictures":
-        for index, name in enumerate(FILES):
-            write_bmp(f"{args[0]}/{name}.bmp", file_colour(index))
+        for index, name in enumerate(args[1:]):
+            write_bmp(f"{args[0]}/{name}", file_colour(index))
     elif command == "layout":
         open(args[0], "wb").write(bytes(CODES[tile_class(i)] for i in range(4096)))
     elif command in ("read", "offset"):

@@ -1,38 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "FaultFixtures.h"
+#include "tests/faults/FaultFixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
-#include <unistd.h>
-
 namespace Faults {
-
-namespace {
-
-// Runs a tool to its end; false, with why in error, when it did not succeed.
-// output gets what it wrote, standard output and error together.
-bool runTool(const QString &program, const QStringList &arguments, QString &error,
-             QString *output = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        error = QStringLiteral("%1 did not run: %2").arg(program, process.errorString());
-        return false;
-    }
-    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
-    if (output)
-        *output = said;
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return true;
-    error = QStringLiteral("%1 failed: %2").arg(program, said);
-    return false;
-}
-
-} // namespace
 
 QString programsUnderTest()
 {
@@ -77,45 +50,6 @@ QByteArray LeaseHolder::finish()
     m_process->closeWriteChannel();
     m_process->waitForFinished(10000);
     return m_process->readAllStandardOutput().trimmed();
-}
-
-FatVolume::FatVolume(const QString &image, const QString &mountPoint, uid_t owner)
-    : m_mountPoint(mountPoint)
-{
-    // Root mounts it for another user to use too; a user who mounts it alone
-    // needs no allow_other, which /etc/fuse.conf may refuse users.
-    const QString shared = ::geteuid() == 0 ? QStringLiteral("allow_other,") : QString();
-    QString said;
-    m_mounted =
-        runTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), image, QStringLiteral("1024")},
-                m_error) &&
-        runTool(QStringLiteral("fusefat"),
-                {QStringLiteral("-o"),
-                 QStringLiteral("rw+,%1hard_remove,uid=%2,gid=%2,umask=022").arg(shared).arg(owner),
-                 image, mountPoint},
-                m_error, &said);
-    if (!m_mounted)
-        return;
-    // fusefat may end well yet leave nothing mounted.
-    QProcess findmnt;
-    findmnt.start(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"),
-                                              QStringLiteral("FSTYPE"), mountPoint});
-    m_mounted = findmnt.waitForFinished(30000) &&
-                findmnt.readAllStandardOutput().trimmed() == "fuse.fusefat";
-    if (!m_mounted) {
-        // fusefat tells of the volume it found first; FUSE's own lines say why.
-        QStringList why = said.split(u'\n').filter(QStringLiteral("fuse"));
-        m_error = QStringLiteral("no fuse.fusefat mounted on %1; fusefat said: %2")
-                      .arg(mountPoint, why.isEmpty() ? said : why.join(u' '));
-    }
-}
-
-FatVolume::~FatVolume()
-{
-    QString error;
-    if (m_mounted &&
-        !runTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_mountPoint}, error))
-        qWarning("%s", qPrintable(error));
 }
 
 qint64 statusKiB(const char *field)

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <Bytes.h>
-#include <Children.h>
-#include <Files.h>
-#include <Privileges.h>
+#include "tests/support/Bytes.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
+#include "tests/support/Mount.h"
+#include "tests/support/Privileges.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -15,8 +16,8 @@
 #include <sys/types.h>
 
 // Helpers of the fault tests on top of the shared fixtures (included here for
-// every fault test): the process's memory figures, the seed of a random run
-// and a FAT volume.
+// every fault test): the process's memory figures, the seed of a random run,
+// the programs under test and a lease held by another program.
 namespace Faults {
 
 // A figure of /proc/self/status in KiB, such as "VmRSS" or "VmHWM"; -1 if
@@ -26,30 +27,6 @@ qint64 statusKiB(const char *field);
 // Q9_FAULTS_SEED when set, so that a failing run can be repeated, else
 // fallback.
 quint32 seed(quint32 fallback);
-
-// A FAT volume of 1 MiB in the file image, made with mkfs.vfat and mounted on
-// the folder mountPoint through FUSE (fusefat), its files shown as owner's;
-// mounted by root, it is open to every user. Unmounted at the end of the
-// scope. It needs /dev/fuse, which a user may be refused; error() says why it
-// is not mounted. Files removed while open go at once (hard_remove):
-// otherwise FUSE keeps them under hidden names, which on fusefat show as
-// "~1", "~2", ... and stay.
-class FatVolume
-{
-public:
-    FatVolume(const QString &image, const QString &mountPoint, uid_t owner);
-    ~FatVolume();
-    FatVolume(const FatVolume &) = delete;
-    FatVolume &operator=(const FatVolume &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    const QString &error() const { return m_error; }
-
-private:
-    QString m_mountPoint;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 // The program name (q9layout, q9_save_loop, ...) of the build under test:
 // beside the test, or in the folder that Q9_PROGRAMS_UNDER_TEST names, so

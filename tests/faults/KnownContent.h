@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <SeededBytes.h>
+#include "tests/support/SeededBytes.h"
 
 #include <array>
 #include <cstdint>

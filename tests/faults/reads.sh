@@ -8,16 +8,13 @@ set -euo pipefail
 source "$(dirname "$0")/../support/e2e.sh"
 e2e_init "$@"
 
-# Run-length coded 8-bit bitmaps, SIZE x SIZE, one for each of the 21 names:
-# colour 1 in the top-left 12 x 12, colour 2 in the rest of the top-left
-# 24 x 24, colour 3 elsewhere; the colours differ from file to file.
+# Run-length coded 8-bit bitmaps, SIZE x SIZE, one for each of the 21
+# pictures: colour 1 in the top-left 12 x 12, colour 2 in the rest of the
+# top-left 24 x 24, colour 3 elsewhere; the colours differ from file to file.
 make_large_pictures() {
-    python3 - "$1" "$2" <<'PY'
+    python3 - "$1" "$2" "${PICTURES[@]}" <<'PY'
 import struct, sys
-folder, size = sys.argv[1], int(sys.argv[2])
-names = ["qmark", "block", "bumprlarge", "goal", "1up", "up", "down", "rblock", "roundblock",
-         "glass", "glass2", "glass3", "glass4", "ring", "emerald1", "emerald2", "emerald3",
-         "emerald4", "emerald5", "emerald6", "ghostblock"]
+folder, size, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 def row(parts):
     out, left = bytearray(), size
     for count, index in parts:
@@ -38,7 +35,7 @@ for file, name in enumerate(names):
     offset = 14 + 40 + 1024
     header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
     header += struct.pack("<IiiHHIIiiII", 40, size, size, 1, 8, 1, len(pixels), 2835, 2835, 256, 0)
-    with open(f"{folder}/{name}.bmp", "wb") as out:
+    with open(f"{folder}/{name}", "wb") as out:
         out.write(header + palette + pixels)
 PY
 }

@@ -8,9 +8,9 @@
 // saves that version that many times, writes its letter after each save that
 // reported success, and ends at the first one that did not, saying why.
 
-#include "KnownContent.h"
+#include "tests/faults/KnownContent.h"
 
-#include <LayoutFile.h>
+#include "layout/LayoutFile.h"
 
 #include <cstdio>
 #include <cstdlib>

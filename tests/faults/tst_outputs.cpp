@@ -13,8 +13,8 @@
 // Q9_PROGRAMS_UNDER_TEST names, so that the same table can be run against
 // another build.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -257,24 +257,24 @@ void TestOutputs::hostileTargets()
     if (folder != work)
         QVERIFY(QDir().mkdir(folder));
     // Declared after dir, so that it is unmounted before dir is removed.
-    std::unique_ptr<SmallDisk> disk;
-    std::unique_ptr<Faults::FatVolume> fat;
+    std::unique_ptr<Mount> disk;
+    std::unique_ptr<Mount> fat;
     QTemporaryDir imageDir; // the volume's image, out of the folders compared
     if (hostile == Hostile::TerminatedOnFat) {
         QVERIFY(imageDir.isValid());
-        fat = std::make_unique<Faults::FatVolume>(imageDir.filePath(QStringLiteral("fat.img")),
-                                                  folder, ::geteuid());
+        fat = std::make_unique<Mount>(Mount::Kind::Fat, folder,
+                                      imageDir.filePath(QStringLiteral("fat.img")), ::geteuid());
         if (!fat->mounted())
             QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the row "
                                             "was NOT checked")
                                  .arg(fat->error())));
     }
     if (hostile == Hostile::FullDisk) {
-        disk = std::make_unique<SmallDisk>(folder);
+        disk = std::make_unique<Mount>(Mount::Kind::SmallDisk, folder);
         if (!disk->mounted())
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs (%1): the full-disk row was "
                                             "NOT checked")
-                                 .arg(QString::fromLocal8Bit(std::strerror(disk->error())))));
+                                 .arg(disk->error())));
     }
 
     // The writer's input and what it writes.

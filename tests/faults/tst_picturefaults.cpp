@@ -5,16 +5,16 @@
 // picture that is a pipe, a device or a socket gets 10 s, so that a load that
 // waits shows as a failure rather than a hung suite.
 
-#include "FaultFixtures.h"
+#include "tests/faults/FaultFixtures.h"
 
-#include <BitmapFixtures.h>
-#include <Bytes.h>
-#include <FileDescriptor.h>
-#include <Files.h>
-#include <ModalDriver.h>
-#include <Picture.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "fileservice/FileDescriptor.h"
+#include "tests/support/BitmapFixtures.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -598,11 +598,7 @@ void TestPictureFaults::brokenPicture()
     {
         const Watchdog watchdog(notPlain(damage) ? NotPlainTimeLimitMs : 120000,
                                 QStringLiteral("building the window on ") + picture);
-        try {
-            form = std::make_unique<TForm1>(folder);
-        } catch (...) {
-            QFAIL("building the window threw");
-        }
+        form = buildForm(folder);
     }
     qInfo("the window was built in %lld ms", timer.elapsed());
     QVERIFY(form);

@@ -6,20 +6,20 @@
 // shows as a failure rather than a hung suite. Names typed without an
 // extension in the open dialog and in Save As.
 
-#include "FaultFixtures.h"
+#include "tests/faults/FaultFixtures.h"
 
-#include <Bytes.h>
-#include <Children.h>
-#include <FileDescriptor.h>
-#include <Files.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Picture.h>
-#include <Privileges.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "fileservice/FileDescriptor.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -120,11 +120,7 @@ enum class Typed { FullPath, BareName };
 std::unique_ptr<TForm1> openWindow(std::function<void(QFileDialog *)> answer)
 {
     whenFileDialog(std::move(answer));
-    try {
-        return std::make_unique<TForm1>();
-    } catch (...) {
-        return nullptr;
-    }
+    return buildForm();
 }
 
 } // namespace
@@ -497,11 +493,7 @@ void TestReadFaults::nameWithoutExtension()
         edit->setText(how == Typed::BareName ? typed : folder + u'/' + typed);
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    std::unique_ptr<TForm1> form;
-    try {
-        form = std::make_unique<TForm1>();
-    } catch (...) {
-    }
+    const std::unique_ptr<TForm1> form = buildForm();
     QVERIFY(form);
     QVERIFY(ModalDriver::allAnswered());
     QCOMPARE(form->FileName, folder + u'/' + opened);

@@ -2,16 +2,16 @@
 // Saving under faults: a process killed in the middle of its saves, a disk
 // that is full, and a target that changed under the running window.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Privileges.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/WindowTest.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -146,11 +146,12 @@ void TestSaveFaults::killedWhileSaving()
     // The folder that holds the file and whatever a killed save leaves.
     QString folder = dir.path();
     // Declared after dir, so that it is unmounted before dir is removed.
-    std::optional<Faults::FatVolume> volume;
+    std::optional<Mount> volume;
     if (naming == Naming::OnFat) {
         folder = dir.filePath(QStringLiteral("volume"));
         QVERIFY(QDir().mkdir(folder));
-        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, ::geteuid());
+        volume.emplace(Mount::Kind::Fat, folder, dir.filePath(QStringLiteral("fat.img")),
+                       ::geteuid());
         if (!volume->mounted()) {
             qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
             QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
@@ -323,12 +324,12 @@ void TestSaveFaults::saveRefused()
     const QString folder = dir.filePath(QStringLiteral("stage"));
     QVERIFY(QDir().mkdir(folder));
     // Declared after dir, so that it is unmounted before dir is removed.
-    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<Mount> disk;
     if (fault == Fault::FullDisk) {
-        disk = std::make_unique<SmallDisk>(folder);
+        disk = std::make_unique<Mount>(Mount::Kind::SmallDisk, folder);
         if (!disk->mounted()) {
             qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s",
-                     qPrintable(folder), std::strerror(disk->error()));
+                     qPrintable(folder), qPrintable(disk->error()));
             QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
         }
     }

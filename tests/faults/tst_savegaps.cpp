@@ -5,10 +5,10 @@
 // filesystem out of inodes, a name that keeps changing, and a deleted file
 // or a pipe named through /proc.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
-#include <LayoutFile.h>
+#include "layout/LayoutFile.h"
 
 #include <QDir>
 #include <QProcess>
@@ -67,21 +67,6 @@ QString routeName(Route route)
 Route routeOf(const QString &path, quint64 inodeBefore)
 {
     return entryAt(path).inode == inodeBefore ? Route::InPlace : Route::Replaced;
-}
-
-// A tool's outcome in a line: empty when it succeeded.
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return QStringLiteral("%1 did not run: %2").arg(program, process.errorString());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("%1 %2 failed: %3")
-            .arg(program, arguments.join(u' '),
-                 QString::fromLocal8Bit(process.readAll()).trimmed());
-    return QString();
 }
 
 bool changeMode(const QString &path, mode_t mode)
@@ -156,45 +141,6 @@ QString describe(const Inode &inode)
 {
     return QStringLiteral("flags %1, project %2").arg(inode.flags, 0, 16).arg(inode.project);
 }
-
-// An xfs filesystem, which keeps a project ID in every inode, in a sparse
-// image file mounted on a loop device; unmounted at the end of the scope.
-// Needs real root.
-class LoopXfs
-{
-public:
-    LoopXfs(const QString &image, const QString &mountPoint) : m_mountPoint(mountPoint)
-    {
-        QFile file(image);
-        // The smallest that mkfs.xfs makes.
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(300 * 1024 * 1024)) {
-            m_error = QStringLiteral("cannot make the image %1").arg(image);
-            return;
-        }
-        file.close();
-        m_error = runTool(QStringLiteral("mkfs.xfs"),
-                          {QStringLiteral("-q"), QStringLiteral("-f"), image});
-        if (m_error.isEmpty())
-            m_error = runTool(QStringLiteral("mount"),
-                              {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
-        m_mounted = m_error.isEmpty();
-    }
-    ~LoopXfs()
-    {
-        if (m_mounted)
-            (void)runTool(QStringLiteral("umount"), {m_mountPoint});
-    }
-    LoopXfs(const LoopXfs &) = delete;
-    LoopXfs &operator=(const LoopXfs &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    const QString &error() const { return m_error; }
-
-private:
-    QString m_mountPoint;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 } // namespace
 
@@ -330,11 +276,11 @@ void TestSaveGaps::carriesWhatTheInodeCarries()
     QVERIFY(changeMode(dir.path(), 0755));
     QString mountPoint = dir.path();
     // Declared after dir, so that it is unmounted before dir is removed.
-    std::optional<LoopXfs> disk;
+    std::optional<Mount> disk;
     if (onOwnDisk) {
         mountPoint = dir.filePath(QStringLiteral("xfs"));
         QVERIFY(QDir().mkdir(mountPoint));
-        disk.emplace(dir.filePath(QStringLiteral("xfs.img")), mountPoint);
+        disk.emplace(Mount::Kind::Xfs, mountPoint, dir.filePath(QStringLiteral("xfs.img")));
         if (!disk->mounted())
             QSKIP(qPrintable(QStringLiteral("this kernel or machine cannot mount xfs on a loop "
                                             "device, the case was NOT checked: %1")
@@ -633,7 +579,7 @@ void TestSaveGaps::projectNotTheFoldersOnXfs()
     const QString mountPoint = dir.filePath(QStringLiteral("xfs"));
     QVERIFY(QDir().mkdir(mountPoint));
     // Declared after dir, so that it is unmounted before dir is removed.
-    LoopXfs disk(dir.filePath(QStringLiteral("xfs.img")), mountPoint);
+    Mount disk(Mount::Kind::Xfs, mountPoint, dir.filePath(QStringLiteral("xfs.img")));
     if (!disk.mounted())
         QSKIP(qPrintable(QStringLiteral("this kernel or machine cannot mount xfs on a loop "
                                         "device, the case was NOT checked: %1")
@@ -681,8 +627,8 @@ void TestSaveGaps::inPlaceInAFullFatRoot()
     const QString mountPoint = dir.filePath(QStringLiteral("volume"));
     QVERIFY(QDir().mkdir(mountPoint));
     // Declared after dir, so that it is unmounted before dir is removed.
-    const Faults::FatVolume volume(dir.filePath(QStringLiteral("fat.img")), mountPoint,
-                                   ::geteuid());
+    const Mount volume(Mount::Kind::Fat, mountPoint, dir.filePath(QStringLiteral("fat.img")),
+                       ::geteuid());
     if (!volume.mounted()) {
         qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume.error()));
         QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "

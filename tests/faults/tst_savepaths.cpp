@@ -5,16 +5,16 @@
 // limit, links planted in shared folders, a FAT volume mounted through FUSE,
 // and two processes saving one file while a third reads it.
 
-#include "FaultFixtures.h"
-#include "KnownContent.h"
+#include "tests/faults/FaultFixtures.h"
+#include "tests/faults/KnownContent.h"
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Privileges.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/WindowTest.h"
 
 #include <QDir>
 #include <QProcess>
@@ -529,7 +529,7 @@ void TestSavePaths::fatVolume()
     const QString mountPoint = dir.filePath(QStringLiteral("volume"));
     QVERIFY(QDir().mkdir(mountPoint));
     // Declared after dir, so that it is unmounted before dir is removed.
-    const Faults::FatVolume volume(image, mountPoint, who == Who::Root ? 0 : userUid());
+    const Mount volume(Mount::Kind::Fat, mountPoint, image, who == Who::Root ? 0 : userUid());
     if (!volume.mounted()) {
         qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume.error()));
         QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "
@@ -581,11 +581,12 @@ void TestSavePaths::twoSaversOneReader()
     QVERIFY(dir.isValid());
     QString folder = dir.path();
     // Declared after dir, so that it is unmounted before dir is removed.
-    std::optional<Faults::FatVolume> volume;
+    std::optional<Mount> volume;
     if (onFat) {
         folder = dir.filePath(QStringLiteral("volume"));
         QVERIFY(QDir().mkdir(folder));
-        volume.emplace(dir.filePath(QStringLiteral("fat.img")), folder, ::geteuid());
+        volume.emplace(Mount::Kind::Fat, folder, dir.filePath(QStringLiteral("fat.img")),
+                       ::geteuid());
         if (!volume->mounted()) {
             qWarning("FAT CASE NOT CHECKED: %s", qPrintable(volume->error()));
             QSKIP(qPrintable(QStringLiteral("the FAT volume could not be mounted (%1): the FAT "

@@ -4,14 +4,14 @@
 // checked against a model of the layout and the caption kept by the test
 // itself.
 
-#include "FaultFixtures.h"
+#include "tests/faults/FaultFixtures.h"
 
-#include <Bytes.h>
-#include <Layout.h>
-#include <LayoutGeometry.h>
-#include <ModalDriver.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "catalogue/LayoutGeometry.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 // read or written and no time passes, so every mix of links, owners, flags,
 // folders and kinds of file is a row.
 
-#include <SaveRoute.h>
+#include "fileservice/SaveRoute.h"
 
 #include <QtTest>
 
@@ -164,8 +164,8 @@ void TestSaveRoute::chooseRoute_data()
              f.sizeLimit = 65536;
          }),
          Route::Refuse, EFBIG},
-        {"one of the writer's inputs", with([](RouteFacts &f) { f.isInput = true; }),
-         Route::Refuse, EINVAL},
+        {"one of the writer's inputs", with([](RouteFacts &f) { f.isInput = true; }), Route::Refuse,
+         EINVAL},
         {"one of the writer's inputs, as root, with a second link", with([](RouteFacts &f) {
              f.isInput = true;
              f.user = 0;

@@ -88,10 +88,9 @@ for program in "$bindir/q9editor" "$bindir/q9layout" "$helperdir/q9layout-render
         fail_check "$name is not stripped as Debian strips: $(file -b "$file"); $(readelf -S -W "$file" | grep -oE ' \.(comment|note) ' | tr '\n' ' ')"
     fi
     # Debian 12's flags ask for no control-flow protection (-fcf-protection).
-    # The editor has no call into libc whose buffer size the compiler knows,
-    # so none can be fortified; the two others show that the flag is in.
+    # Each program shows fortified calls, the editor in the escaping of
+    # names for its log (oneLine), which it shares with q9layout.
     options=(--nocfprotection)
-    [ "$name" = q9editor ] && options+=(--nofortify)
     if output=$(hardening-check "${options[@]}" "$file" 2>&1); then
         ok "hardening-check ${options[*]} $name:"
     else

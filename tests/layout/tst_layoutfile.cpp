@@ -5,12 +5,13 @@
 // what a save leaves on disk and why it failed in the system's words, as root
 // and as an ordinary user; and that the buffer's way never touches the store.
 
-#include <Layout.h>
-#include <LayoutFile.h>
+#include "layout/Layout.h"
+#include "layout/LayoutFile.h"
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Privileges.h>
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/Mount.h"
+#include "tests/support/Privileges.h"
 
 #include <QDir>
 #include <QFile>
@@ -409,7 +410,7 @@ void TestLayoutFile::save()
     const UmaskScope umaskScope{mode_t(mask)};
     // Declared after dir, so that they end before dir is removed: the disk is
     // unmounted, and a read-only folder may be written again.
-    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<Mount> disk;
     std::unique_ptr<CurrentFolderScope> currentFolder;
     struct FolderMode
     {
@@ -492,10 +493,10 @@ void TestLayoutFile::save()
     case Target::FullDisk: {
         const QString folder = root + QStringLiteral("/disk");
         QVERIFY(QDir(root).mkdir(QStringLiteral("disk")));
-        disk = std::make_unique<SmallDisk>(folder);
+        disk = std::make_unique<Mount>(Mount::Kind::SmallDisk, folder);
         if (!disk->mounted()) {
             qWarning("FULL-DISK CASE NOT CHECKED: cannot mount a tmpfs on %s: %s",
-                     qPrintable(folder), std::strerror(disk->error()));
+                     qPrintable(folder), qPrintable(disk->error()));
             QSKIP("cannot mount a tmpfs: the full-disk case was NOT checked");
         }
         argument = file = folder + QStringLiteral("/layout.bin");

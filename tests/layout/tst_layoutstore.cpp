@@ -3,11 +3,11 @@
 // file functions (tst_layoutfile): reads that must not wait, bytes that a
 // text mode would change, and each tile at its offset.
 
-#include "Layout.h"
+#include "layout/Layout.h"
 
-#include <Bytes.h>
-#include <FileDescriptor.h>
-#include <Files.h>
+#include "fileservice/FileDescriptor.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // them, else the place its install gives them, found from its folder, on
 // trees laid out as the configured install folders are.
 
-#include <ObjectCodes.h>
-#include <ProgramFiles.h>
+#include "catalogue/ObjectCodes.h"
+#include "programfiles/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>

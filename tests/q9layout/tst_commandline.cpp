@@ -4,10 +4,11 @@
 // argument is echoed; a command line checked against a row of the command
 // table; and what completion is told for each place on a line.
 
-#include <CommandLine.h>
-#include <CommandSpec.h>
-#include <Completion.h>
-#include <RenderSpec.h>
+#include "fileservice/OneLine.h"
+#include "q9layout/CommandLine.h"
+#include "q9layout/CommandSpec.h"
+#include "q9layout/Completion.h"
+#include "q9layout/RenderSpec.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // for each way its two sides may have changed it, and which tiles are listed
 // as conflicts, in what words.
 
-#include <LayoutMerge.h>
+#include "q9layout/LayoutMerge.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // The text form of a layout and its parser, and the diff and stats lines:
 // what q9layout prints and reads, without running it.
 
-#include <LayoutComparison.h>
-#include <LayoutText.h>
-#include <ObjectLabels.h>
-#include <SeededBytes.h>
+#include "catalogue/ObjectLabels.h"
+#include "q9layout/LayoutComparison.h"
+#include "q9layout/LayoutText.h"
+#include "tests/support/SeededBytes.h"
 
 #include <QtTest>
 
@@ -307,8 +307,8 @@ void TestLayoutText::stats_data()
     for (int code = 0; code < 256; ++code)
         all << QStringLiteral("%1\t16\t%2")
                    .arg(code)
-                   .arg(QString::fromUtf8(lookupLabel(code).data(),
-                                          qsizetype(lookupLabel(code).size())));
+                   .arg(QString::fromUtf8(ObjectLabels::lookup(code).data(),
+                                          qsizetype(ObjectLabels::lookup(code).size())));
     QTest::newRow("every code") << everyCode() << all;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "RenderCheck.h"
+#include "tests/render/RenderCheck.h"
 
-#include <Bytes.h>
-#include <Picture.h>
+#include "tests/support/Bytes.h"
+#include "tilepictures/Picture.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // What the renderer's tests share: the check of a rendered image against the
 // pictures, and picture sets to render from.
 
-#include <LayoutFile.h>
-#include <TilePictureSet.h>
+#include "catalogue/LayoutGeometry.h"
+#include "layout/LayoutFile.h"
 
 #include <QImage>
 #include <QList>
@@ -19,7 +19,7 @@ class Picture;
 
 namespace RenderCheck {
 
-using PictureTable = Picture *[TilePictureSlots];
+using PictureTable = Picture * [LayoutGeometry::CodeCount];
 
 // Tile i holds code i % 256: every code, 16 times.
 LayoutBytes everyCode();

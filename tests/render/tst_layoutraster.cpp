@@ -4,14 +4,14 @@
 // transparent or fill with the background; the colour that marks transparency
 // never hiding a visible pixel; and the PNG stream itself, band by band.
 
-#include <LayoutRaster.h>
-#include <Picture.h>
-#include <PngEncoder.h>
-#include <TilePictureSet.h>
+#include "render/LayoutRaster.h"
+#include "render/PngEncoder.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 
-#include "RenderCheck.h"
+#include "tests/render/RenderCheck.h"
 
-#include <SeededBytes.h>
+#include "tests/support/SeededBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ private:
 void TestLayoutRaster::initTestCase()
 {
     // The program's own pictures, built beside this test.
-    BuildTilePictures(QCoreApplication::applicationDirPath() + u'/', m_pictures);
+    buildTilePictures(QCoreApplication::applicationDirPath() + u'/', m_pictures);
 }
 
 void TestLayoutRaster::tilesShowTheirPictures_data()
@@ -135,7 +135,7 @@ void TestLayoutRaster::picturesOfOtherSizes()
     QVERIFY(folder.isValid());
     QVERIFY(writePictureSet(folder.path(), sizes, 0x102030));
     PictureTable table = {};
-    BuildTilePictures(folder.path() + u'/', table);
+    buildTilePictures(folder.path() + u'/', table);
 
     const std::optional<QRgb> fill =
         background < 0 ? std::nullopt : std::optional<QRgb>(0xFF000000u | QRgb(background));
@@ -157,7 +157,7 @@ void TestLayoutRaster::transparencyMarksOnlyEmptyPixels()
     QVERIFY(folder.isValid());
     QVERIFY(writePictureSet(folder.path(), {}, 0x000000));
     PictureTable table = {};
-    BuildTilePictures(folder.path() + u'/', table);
+    buildTilePictures(folder.path() + u'/', table);
 
     LayoutBytes layout{};
     for (int i = 0; i < LayoutSize; ++i)

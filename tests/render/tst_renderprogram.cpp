@@ -4,14 +4,15 @@
 // a missing or broken picture or layout does, and that a failed run leaves no
 // output behind.
 
-#include "RenderCheck.h"
+#include "tests/render/RenderCheck.h"
 
-#include <BitmapFixtures.h>
-#include <Bytes.h>
-#include <Files.h>
-#include <Picture.h>
-#include <Privileges.h>
-#include <TilePictureSet.h>
+#include "tests/support/BitmapFixtures.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/Mount.h"
+#include "tests/support/Privileges.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,7 @@ QByteArray layoutBytes(const LayoutBytes &layout)
 // The editor's picture table over the pictures in folder.
 void buildTable(const QString &folder, PictureTable &table)
 {
-    BuildTilePictures(folder + u'/', table);
+    buildTilePictures(folder + u'/', table);
 }
 
 } // namespace
@@ -470,8 +471,8 @@ void TestRenderProgram::fullDisk()
         return;
     const QString folder = m_dir->filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(folder));
-    SmallDisk disk(folder);
-    QVERIFY2(disk.mounted(), std::strerror(disk.error()));
+    Mount disk(Mount::Kind::SmallDisk, folder);
+    QVERIFY2(disk.mounted(), qPrintable(disk.error()));
     const QString path = folder + QStringLiteral("/out.png");
     const QByteArray previous("an earlier picture");
     QVERIFY(writeFile(path, previous));

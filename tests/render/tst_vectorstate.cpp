@@ -6,7 +6,7 @@
 // processor for that state (XGETBV 1, bit 2) on every call before it
 // forwards.
 
-#include <PngEncoder.h>
+#include "render/PngEncoder.h"
 
 #include <QBuffer>
 #include <QtTest>

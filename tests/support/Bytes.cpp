@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Bytes.h"
-#include "SeededBytes.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/SeededBytes.h"
 
-#include <Layout.h>
+#include "layout/Layout.h"
 
 #include <algorithm>
 #include <cstring>

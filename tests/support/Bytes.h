@@ -4,7 +4,7 @@
 // Layouts as bytes: the layout store and back, seeded bytes, the pictures'
 // names, and where two byte strings part.
 
-#include <LayoutFile.h>
+#include "layout/LayoutFile.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Children.h"
+#include "tests/support/Children.h"
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
@@ -7,6 +7,21 @@
 #include <unistd.h>
 
 namespace Fixtures {
+
+QString runTool(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("%1 did not run: %2").arg(program, process.errorString());
+    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (output)
+        *output = said;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(u' '), said);
+    return QString();
+}
 
 ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables, const QString &workingDirectory,

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Runs of a child process, such as a copy of the test program, and what they
-// tell of one test function run alone.
+// Runs of a child process, such as a copy of the test program or a system
+// tool, and what they tell of one test function run alone.
 
 #include <QMap>
 #include <QProcess>
@@ -31,6 +31,12 @@ ChildRun runChild(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables,
                   const QString &workingDirectory = QString(), int timeoutMs = 120000,
                   int standardInput = -1);
+
+// Runs a system tool (mkfs.vfat, mount, chattr, ...) to its end, for at
+// most a minute: empty when it succeeded, else one line that says why not
+// with what it wrote. output, when given, gets what it wrote, standard
+// output and error together.
+QString runTool(const QString &program, const QStringList &arguments, QString *output = nullptr);
 
 // Why a run of one test function of a copy of a QtTest program did not pass
 // as the only case of its run (function, with initTestCase and

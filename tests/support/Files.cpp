@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "Files.h"
-#include "Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/Bytes.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
-#include <Unit1.h>
+#include "app/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -192,14 +192,19 @@ QString boxMismatch(const Box &box, const QString &text, int icon)
     return lines.join(QStringLiteral("; "));
 }
 
-std::unique_ptr<TForm1> createForm(const QString &layoutPath, const QString &pictureFolder)
+std::unique_ptr<TForm1> buildForm(const QString &pictureFolder)
 {
-    answerFileDialog(layoutPath);
     try {
         return std::make_unique<TForm1>(pictureFolder);
     } catch (...) {
         return nullptr;
     }
+}
+
+std::unique_ptr<TForm1> createForm(const QString &layoutPath, const QString &pictureFolder)
+{
+    answerFileDialog(layoutPath);
+    return buildForm(pictureFolder);
 }
 
 bool allAnswered()

@@ -76,9 +76,13 @@ void answerEveryBox(std::shared_ptr<QList<Box>> boxes);
 // and one OK button; empty when it does not.
 QString boxMismatch(const Box &box, const QString &text, int icon);
 
-// Builds the real main window, answering its open dialog with layoutPath,
-// on the pictures in pictureFolder (the program's folder when empty). The
-// window is not shown. Returns null when construction threw.
+// Builds the real main window on the pictures in pictureFolder (the
+// program's folder when empty), its open dialog answered as the test has
+// queued (whenFileDialog, answerFileDialog). The window is not shown.
+// Returns null when construction threw. Every window of the tests is built
+// here.
+std::unique_ptr<TForm1> buildForm(const QString &pictureFolder = QString());
+// buildForm, its open dialog answered with layoutPath.
 std::unique_ptr<TForm1> createForm(const QString &layoutPath,
                                    const QString &pictureFolder = QString());
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "Privileges.h"
-#include "Children.h"
-#include "Files.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/Children.h"
+#include "tests/support/Files.h"
+
+#include "fileservice/SystemCalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -284,18 +285,6 @@ ActAs::ActAs(Who who)
     }
 }
 
-SmallDisk::SmallDisk(const QString &folder) : m_folder(encoded(folder))
-{
-    m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=12k") == 0;
-    m_error = m_mounted ? 0 : errno;
-}
-
-SmallDisk::~SmallDisk()
-{
-    if (m_mounted)
-        ::umount2(m_folder.constData(), MNT_DETACH);
-}
-
 bool fillDisk(const QString &path)
 {
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -305,8 +294,9 @@ bool fillDisk(const QString &path)
     const QByteArray chunk(512, 'f');
     ssize_t written;
     do {
-        written = ::write(fd, chunk.constData(), size_t(chunk.size()));
-    } while (written > 0 || (written < 0 && errno == EINTR));
+        written =
+            retryInterrupted([&] { return ::write(fd, chunk.constData(), size_t(chunk.size())); });
+    } while (written > 0);
     const bool full = written < 0 && errno == ENOSPC;
     ::close(fd);
     return full;

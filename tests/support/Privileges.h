@@ -3,8 +3,7 @@
 
 // Whom a test row acts as, and the one rule for rows that need root or other
 // users: as root they run here; otherwise they run again as root of a user
-// namespace of their own, or skip and say why. A small disk too, which only
-// root may mount.
+// namespace of their own, or skip and say why.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -107,26 +106,6 @@ public:
 private:
     std::optional<Unprivileged> m_user;
     QByteArray m_failure;
-};
-
-// A 12 KiB tmpfs on folder, three pages: room for an old layout file and a
-// filler, so that a new file of 4096 bytes cannot be written there. Unmounted
-// at the end of the scope.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString &folder);
-    ~SmallDisk();
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    int error() const { return m_error; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-    int m_error = 0;
 };
 
 // Writes a new file at path until the disk refuses more; true when it ended

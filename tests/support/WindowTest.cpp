@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "WindowTest.h"
+#include "tests/support/WindowTest.h"
 
-#include "Bytes.h"
-#include "Files.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
 
-#include <ApplicationTitle.h>
-#include <Unit1.h>
+#include "app/ApplicationTitle.h"
+#include "app/Unit1.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // commands, a window opened on a layout in a temporary folder of its own, and
 // a folder of pictures to break.
 
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QByteArray>
 #include <QString>

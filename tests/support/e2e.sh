@@ -18,7 +18,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
 # shellcheck source=waits.sh
 source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 
-APP_PID=
 APP_LOG=
 WORK=
 SHOTS=
@@ -31,6 +30,8 @@ fail_test() {
     printf '%s: FAIL: %s\n' "$E2E_NAME" "$*" >&2
     exit 1
 }
+# The program's failures (program.sh) end the test too.
+app_failed() { fail_test "$@"; }
 
 # e2e_own_bus "$@": runs the script again inside a D-Bus session of its own,
 # where the accessibility bus starts on demand. The bus puts its socket in
@@ -90,10 +91,7 @@ e2e_cleanup() {
     for hook in "${E2E_EXIT_HOOKS[@]}"; do
         "$hook" || true
     done
-    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
-        kill "$APP_PID" 2>/dev/null || true
-        wait "$APP_PID" 2>/dev/null || true
-    fi
+    stop_app
     if [ "$status" -ne 0 ] && [ -n "$APP_LOG" ] && [ -s "$APP_LOG" ]; then
         echo "--- program output ---" >&2
         cat "$APP_LOG" >&2
@@ -152,38 +150,11 @@ e2e_init() {
     say "display $DISPLAY, scratch folder $WORK"
 }
 
-# start_app FOLDER [ARG...]: runs the program in the background in FOLDER.
-start_app() {
-    local folder=$1
-    shift
-    # The pointer waits outside the place of the main window, so that no tile
-    # is named before the script hovers one.
-    xdotool mousemove 0 0
-    (cd "$folder" && exec "$APP" "$@") >>"$APP_LOG" 2>&1 &
-    APP_PID=$!
-    say "started the program (pid $APP_PID) in $folder${*:+ with arguments: $*}"
-}
-
-# wait_app_exit [SECONDS]: waits for the program to end; APP_RC is its status.
-wait_app_exit() {
-    local limit=$((${1:-10} * 20)) i
-    for ((i = 0; i < limit; i++)); do
-        kill -0 "$APP_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$APP_PID" 2>/dev/null && fail_test "the program is still running after ${1:-10} s"
-    APP_RC=0
-    wait "$APP_PID" || APP_RC=$?
-    APP_PID=
-    say "the program ended with status $APP_RC"
-}
-
+# expect_exit STATUS [SECONDS]: wait_app_exit, and the status must be STATUS.
 expect_exit() {
     wait_app_exit "${2:-10}"
     [ "$APP_RC" -eq "$1" ] || fail_test "exit status: expected $1, saw $APP_RC"
 }
-
-app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
 
 # mapped_windows: the ids of the mapped windows but the root. Qt names its
 # menus in _NET_WM_NAME alone, which "search --name" does not read.

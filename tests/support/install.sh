@@ -6,12 +6,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
 
-PROGRAM_PID=
 WORK=
+
+# The program's notes and failures (program.sh), as the checks report them.
+say() { echo "  $*"; }
+app_failed() { fail_check "$@"; }
 
 # Ends what the test started and removes its folder.
 cleanup() {
-    stop_program
+    stop_app
     xvfb_stop
     [ -n "$WORK" ] && rm -rf "$WORK"
 }
@@ -57,15 +60,13 @@ run_logged() {
     return 1
 }
 
-# The names the program loads from its folder, or from the data folder of
-# its install; users replace these files.
-PICTURES=(qmark.bmp block.bmp bumprlarge.bmp goal.bmp 1up.bmp up.bmp down.bmp rblock.bmp
-          roundblock.bmp glass.bmp glass2.bmp glass3.bmp glass4.bmp ring.bmp
-          emerald1.bmp emerald2.bmp emerald3.bmp emerald4.bmp emerald5.bmp emerald6.bmp
-          ghostblock.bmp)
-
 # The programs on the PATH, each with a manual page.
 PROGRAMS=(q9editor q9layout)
+
+# The example stages by name: each text in examples/, which the build makes
+# into a layout and an install puts beside it in the documentation.
+mapfile -t EXAMPLES < <(cd "$(dirname "${BASH_SOURCE[0]}")/../../examples" &&
+    for text in *.txt; do [ "$text" = CMakeLists.txt ] || echo "${text%.txt}"; done)
 
 # The sizes of the icon in hicolor, besides the scalable one; 32 is the
 # 16-colour picture of the window's design, the others are drawn for their size.
@@ -85,7 +86,7 @@ icon_source() {
 # installed. The package has the Debian changelog beside the upstream one,
 # both compressed, and lintian's overrides.
 expected_files() {
-    local bindir=$1 helperdir=$2 appdata=$3 datadir=$4 picture size
+    local bindir=$1 helperdir=$2 appdata=$3 datadir=$4 picture size example
     {
         if [ "${5:-}" = package ]; then
             echo "$datadir/lintian/overrides/q9editor"
@@ -95,6 +96,10 @@ expected_files() {
             echo "$datadir/doc/q9editor/CHANGELOG.md"
         fi
         echo "$datadir/doc/q9editor/copyright"
+        for example in "${EXAMPLES[@]}"; do
+            echo "$datadir/doc/q9editor/examples/$example.txt"
+            echo "$datadir/doc/q9editor/examples/$example.bin"
+        done
         echo "$datadir/metainfo/$APPSTREAM_ID.metainfo.xml"
         for program in "${PROGRAMS[@]}"; do
             echo "$bindir/$program"
@@ -228,6 +233,8 @@ check_tree() {
     done
 
     check_documents "$root/$datadir/doc/q9editor" "$datadir/doc/q9editor" "$source" "${7:-}"
+    check_examples "$root/$datadir/doc/q9editor/examples" "$datadir/doc/q9editor/examples" \
+        "$root/$bindir/q9layout" "$source"
     check_metainfo "$root/$datadir/metainfo/$APPSTREAM_ID.metainfo.xml" "$source"
 
     local size icon bad_icons=0
@@ -246,6 +253,20 @@ check_tree() {
     else
         fail_check "scalable icon $icon missing, changed or no SVG: $(file -b "$icon" 2>&1)"
     fi
+}
+
+# check_examples FOLDER SHOWN Q9LAYOUT SOURCE: each example stage's text is
+# the one in examples/, and its layout what Q9LAYOUT builds of it.
+check_examples() {
+    local folder=$1 shown=$2 q9layout=$3 source=$4 example bad=0
+    for example in "${EXAMPLES[@]}"; do
+        if ! cmp -s "$folder/$example.txt" "$source/examples/$example.txt" ||
+            ! "$q9layout" build "$folder/$example.txt" -o - | cmp -s - "$folder/$example.bin"; then
+            fail_check "$shown/$example.bin is not the layout of examples/$example.txt"
+            bad=1
+        fi
+    done
+    [ $bad -eq 0 ] && ok "the ${#EXAMPLES[@]} example stages in $shown, each the layout of its text"
 }
 
 # changelog_versions CHANGELOG.md: its versions, newest first, one a line.
@@ -494,12 +515,12 @@ program_environment() {
 wait_program_window() {
     local regex=$1 deadline=$((SECONDS + $2)) id
     while [ $SECONDS -lt $deadline ]; do
-        id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "$regex" 2>/dev/null | head -1)
+        id=$(xdotool search --all --onlyvisible --pid "$APP_PID" --name "$regex" 2>/dev/null | head -1)
         if [ -n "$id" ]; then
             echo "$id"
             return 0
         fi
-        kill -0 "$PROGRAM_PID" 2>/dev/null || return 1
+        app_running || return 1
         sleep 0.1
     done
     return 1
@@ -522,31 +543,13 @@ wait_caption() {
     return 1
 }
 
-start_program() {
-    echo "  starting $1"
-    "$1" >"$2" 2>&1 &
-    PROGRAM_PID=$!
-}
-
-stop_program() {
-    if [ -n "$PROGRAM_PID" ]; then
-        kill "$PROGRAM_PID" 2>/dev/null
-        wait "$PROGRAM_PID" 2>/dev/null
-        PROGRAM_PID=
-    fi
-}
-
-# wait_exit SECONDS: sets EXIT_STATUS to the program's exit status, or fails
-# if it still runs. Not for a subshell: only this shell can wait for it.
-wait_exit() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.1
-    done
-    EXIT_STATUS=0
-    wait "$PROGRAM_PID" || EXIT_STATUS=$?
-    PROGRAM_PID=
+# start_installed PROGRAM LOG: start_app for PROGRAM in the current folder,
+# with its output in LOG alone. Not for a subshell: only this shell can wait
+# for it.
+start_installed() {
+    APP=$1 APP_LOG=$2
+    : >"$APP_LOG"
+    start_app "$PWD"
 }
 
 # The file dialog asks for a layout; its caption is Qt's own.
@@ -555,23 +558,23 @@ DIALOG_NAME='^Open$'
 # run_cancel PROGRAM LOG: the dialog comes up, Escape ends the program with 255.
 run_cancel() {
     local dialog
-    start_program "$1" "$2"
+    start_installed "$1" "$2"
     if ! dialog=$(wait_program_window "$DIALOG_NAME" 20); then
         fail_check "no file dialog (a visible window named Open) appeared; program output:"
         sed 's/^/    /' "$2"
-        stop_program
+        stop_app
         return
     fi
     ok "file dialog window $dialog: '$(xdotool getwindowname "$dialog")'"
     xdotool windowfocus --sync "$dialog"
     xdotool key Escape
-    if ! wait_exit 10; then
-        fail_check "the program still runs 10 s after Escape"
-        stop_program
-    elif [ "$EXIT_STATUS" = 255 ]; then
+    # A program that still runs is a failed check (app_failed).
+    if ! wait_app_exit 10; then
+        stop_app
+    elif [ "$APP_RC" = 255 ]; then
         ok "Escape ended the program with status 255"
     else
-        fail_check "Escape ended the program with status $EXIT_STATUS, expected 255"
+        fail_check "Escape ended the program with status $APP_RC, expected 255"
     fi
 }
 
@@ -581,14 +584,14 @@ run_cancel() {
 open_layout() {
     local dialog
     MAIN_WINDOW=
-    start_program "$1" "$2"
+    start_installed "$1" "$2"
     if ! dialog=$(wait_program_window "$DIALOG_NAME" 20); then
         fail_check "no file dialog appeared; program output:"
         sed 's/^/    /' "$2"
         return 1
     fi
     local windows
-    windows=$(xdotool search --all --pid "$PROGRAM_PID" --name "^${START_CAPTION}\$" 2>/dev/null)
+    windows=$(xdotool search --all --pid "$APP_PID" --name "^${START_CAPTION}\$" 2>/dev/null)
     if [ "$(echo "$windows" | grep -c .)" -ne 1 ]; then
         fail_check "expected one window '$START_CAPTION' behind the dialog, found: ${windows:-none}"
         return 1
@@ -612,7 +615,7 @@ wait_mapped() {
 # program_windows: the names of the program's shown windows, for reports.
 program_windows() {
     local w
-    for w in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null); do
+    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
         echo "    $w '$(xdotool getwindowname "$w")'"
     done
 }
@@ -652,12 +655,12 @@ run_hover() {
     local window caption first
     local regex="^${HOVER_PREFIX}([0-9]+), which is object nº 0\\("
     if ! open_layout "$1" "$2" "$3"; then
-        stop_program
+        stop_app
         return
     fi
     window=$MAIN_WINDOW
     if ! main_shown "after typing $3 and Return"; then
-        stop_program
+        stop_app
         return
     fi
     ok "typed $3 and Return: main window $window '$START_CAPTION'"
@@ -666,7 +669,7 @@ run_hover() {
     if ! caption=$(wait_caption "$window" "$regex" 10); then
         fail_check "pointer at (310,205) of the window: caption stayed '$caption'; shown windows:"
         program_windows
-        stop_program
+        stop_app
         return
     fi
     first=$(tile_in "$caption")
@@ -674,7 +677,7 @@ run_hover() {
 
     hover_names "$window" 334 205 $((first + 1)) "24 pixels right"
     hover_names "$window" 334 229 $((first + 65)) "24 pixels down"
-    stop_program
+    stop_app
 }
 
 # run_missing_picture PROGRAM LOG FILE: the same run with a picture removed must
@@ -683,21 +686,21 @@ run_hover() {
 run_missing_picture() {
     local box window caption
     if ! open_layout "$1" "$2" "$3"; then
-        stop_program
+        stop_app
         return
     fi
     if box=$(wait_program_window "^${APP_TITLE}\$" 20); then
         ok "error box $box '$APP_TITLE' came up"
     else
         fail_check "no error box '$APP_TITLE' came up"
-        stop_program
+        stop_app
         return
     fi
     xdotool windowfocus --sync "$box"
     xdotool key Return
     window=$MAIN_WINDOW
     if ! main_shown "after the error box"; then
-        stop_program
+        stop_app
         return
     fi
     xdotool mousemove --window "$window" 310 205
@@ -708,7 +711,7 @@ run_missing_picture() {
     else
         ok "main window without tiles: caption still '$caption' after moving over it"
     fi
-    stop_program
+    stop_app
 }
 
 # solid_bmp R G B: a 24 x 24 bitmap of one colour, 24 bits a pixel.
@@ -780,13 +783,13 @@ open_stage() {
     bindir=$(dirname "$1")
     stage_text | "$bindir/q9layout" build - -o "$3" || { fail_check "could not build the stage"; return 1; }
     if ! open_layout "$1" "$2" "$3" || ! main_shown "after opening the stage"; then
-        stop_program
+        stop_app
         return 1
     fi
     # The menu bar is less than a tile high.
     if ! STAGE_CAPTION=$(hover_caption "$MAIN_WINDOW" $((16 * 24 + 12)) $((9 * 24 + 30))); then
         fail_check "the caption names no tile over the stage: '$STAGE_CAPTION'"
-        stop_program
+        stop_app
         return 1
     fi
     ok "pointer over the stage: '$STAGE_CAPTION'"
@@ -807,7 +810,7 @@ run_screenshot() {
     else
         fail_check "could not take the window as 870x500: ${size:-} $(cat "$WORK/import.err")"
     fi
-    stop_program
+    stop_app
 }
 
 # run_open_save PROGRAM LOG FILE: the stage opened (open_stage); a click on
@@ -839,7 +842,7 @@ run_open_save() {
     else
         fail_check "Ctrl+S brought up no box"
     fi
-    stop_program
+    stop_app
     printf '\x00' | dd of="$WORK/stage.orig" bs=1 seek="$tile" conv=notrunc status=none
     if cmp "$WORK/stage.orig" "$3" >"$WORK/cmp.out" 2>&1; then
         ok "$3: all 4096 bytes as opened, but tile $tile now 0"
@@ -868,17 +871,17 @@ run_own_pictures() {
     local bin pixels caption
     for bin in "$own" "$other"; do
         if ! open_layout "$bin/q9editor" "$WORK/own.log" "$rings" || ! main_shown "on the rings"; then
-            stop_program
+            stop_app
             continue
         fi
         if ! caption=$(hover_caption "$MAIN_WINDOW" 400 250); then
             fail_check "$bin/q9editor: the caption names no tile: '$caption'"
-            stop_program
+            stop_app
             continue
         fi
         import -window "$MAIN_WINDOW" "$WORK/own.png"
         pixels=$(colour_pixels "$WORK/own.png" '#FF00FF')
-        stop_program
+        stop_app
         if [ "$bin" = "$own" ]; then
             # The window shows far more than 100 whole tiles.
             if [ "$pixels" -ge $((100 * 24 * 24)) ]; then

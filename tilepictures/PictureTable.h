@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <ObjectCodes.h>
+#include "catalogue/LayoutGeometry.h"
 
 #include <QByteArray>
 #include <QString>
 
 class Picture;
 
-// Number of object codes, and so of slots in the picture table.
-constexpr int TilePictureSlots = ObjectCodes::Count;
-
 // Fills the 256 slots, code to picture (slot 0 to none), from the bitmap files
 // in appDir, which ends with a separator, as the catalogue pairs codes and
 // files. Slots share one picture object per file; the objects belong to
 // nobody and live until the process ends. Throws Exception at the first file
 // that cannot be loaded; the files after it are not read.
-void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots]);
+void buildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount]);
 // The same, the folder named by its bytes as the file system has them, which
 // need not be text in any encoding.
-void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePictureSlots]);
+void buildTilePictures(const QByteArray &appDir,
+                       Picture *(&tilePictures)[LayoutGeometry::CodeCount]);

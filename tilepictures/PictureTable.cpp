@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "TilePictureSet.h"
+#include "tilepictures/PictureTable.h"
 
-#include "Picture.h"
+#include "tilepictures/Picture.h"
+
+#include "catalogue/ObjectCodes.h"
 
 #include <QFile>
 
@@ -19,12 +21,13 @@ Picture *newPicture()
 
 } // namespace
 
-void BuildTilePictures(const QString &appDir, Picture *(&tilePictures)[TilePictureSlots])
+void buildTilePictures(const QString &appDir, Picture *(&tilePictures)[LayoutGeometry::CodeCount])
 {
-    BuildTilePictures(QFile::encodeName(appDir), tilePictures);
+    buildTilePictures(QFile::encodeName(appDir), tilePictures);
 }
 
-void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePictureSlots])
+void buildTilePictures(const QByteArray &appDir,
+                       Picture *(&tilePictures)[LayoutGeometry::CodeCount])
 {
     // Each file is read once, in the catalogue's order, and its picture goes
     // into the slots of all the codes that show it.
@@ -34,13 +37,13 @@ void BuildTilePictures(const QByteArray &appDir, Picture *(&tilePictures)[TilePi
         // appDir ends with a separator and a separator goes before every
         // name, so the path holds a doubled separator, which the file system
         // reads as one.
-        picture->LoadFromPath(appDir + '/' + QByteArray(name.data(), qsizetype(name.size())));
-        for (int code = 0; code < TilePictureSlots; ++code) {
+        picture->loadFromPath(appDir + '/' + QByteArray(name.data(), qsizetype(name.size())));
+        for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
             if (ObjectCodes::PictureOfCode[code] == file)
                 tilePictures[code] = picture;
         }
     }
-    for (int code = 0; code < TilePictureSlots; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         if (ObjectCodes::PictureOfCode[code] == ObjectCodes::NoPicture)
             tilePictures[code] = nullptr;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Exception.h"
+#include "exception/Exception.h"
 
 Exception::Exception(const QString &message) : m_message(message), m_what(message.toUtf8()) {}
 
