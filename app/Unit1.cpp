@@ -14,6 +14,7 @@
 #include "fileservice/OneLine.h"
 #include "programfiles/ProgramFiles.h"
 #include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
 #include "view/ObjectCatalogue.h"
 #include "view/SliderScrollBar.h"
 #include "view/TileGrid.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TileCell.h"
-#include "TileGeometry.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
 
 #include <QPoint>
 #include <QRect>

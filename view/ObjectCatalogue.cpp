@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ObjectCatalogue.h"
+#include "view/ObjectCatalogue.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "TileAccessibleEvents.h"
+#include "view/TileAccessibleEvents.h"
 
-#include "TileGeometry.h"
+#include "view/TileGeometry.h"
 
 #include <QAccessible>
 

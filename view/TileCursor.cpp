@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "TileCursor.h"
+#include "view/TileCursor.h"
 
-#include "TileGeometry.h"
+#include "view/TileGeometry.h"
 
 #include <algorithm>
 

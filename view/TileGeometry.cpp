@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TileGeometry.h"
+#include "view/TileGeometry.h"
 
 #include <QTransform>
 #include <QtMath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <LayoutGeometry.h>
+#include "catalogue/LayoutGeometry.h"
 
 #include <QPoint>
 #include <QPointF>

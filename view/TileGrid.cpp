@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TileGrid.h"
+#include "view/TileGrid.h"
 
-#include "TileGeometry.h"
-#include "TileSurface.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
-                   Picture *const (&tilePictures)[TilePictureSlots],
+                   Picture *const (&tilePictures)[LayoutGeometry::CodeCount],
                    const TileCell::ClickHandler &onClick,
                    const TileCell::MouseMoveHandler &onMouseMove)
 {

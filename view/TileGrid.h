@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TileCell.h"
-#include "TilePictureSet.h"
+#include "view/TileCell.h"
 
-#include <LayoutFile.h>
+#include "catalogue/LayoutGeometry.h"
+#include "layout/LayoutFile.h"
 
 class Picture;
 class TileSurface;
@@ -13,6 +13,6 @@ class TileSurface;
 // place, carrying its tile index, sharing the two handlers and showing the
 // picture of its tile's code in layout. tiles receives the cells by index.
 void BuildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
-                   Picture *const (&tilePictures)[TilePictureSlots],
+                   Picture *const (&tilePictures)[LayoutGeometry::CodeCount],
                    const TileCell::ClickHandler &onClick,
                    const TileCell::MouseMoveHandler &onMouseMove);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "TileSurface.h"
+#include "view/TileSurface.h"
 
-#include "PointerWatcher.h"
-#include "TileAccessibleEvents.h"
-#include "TileCell.h"
-#include "TileGeometry.h"
+#include "view/PointerWatcher.h"
+#include "view/TileAccessibleEvents.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
 
 #include <QApplication>
 #include <QCoreApplication>

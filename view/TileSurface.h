@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CellIndex.h"
-#include "GridInputController.h"
-#include "TileCellHost.h"
-#include "TileCursor.h"
-#include "WheelForwarder.h"
+#include "view/CellIndex.h"
+#include "view/GridInputController.h"
+#include "view/TileCellHost.h"
+#include "view/TileCursor.h"
+#include "view/WheelForwarder.h"
 
 #include <QWidget>
 #include <functional>

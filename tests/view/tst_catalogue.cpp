@@ -3,12 +3,12 @@
 // window, their entries, their settings, and how the picker keeps a selection
 // while the user types into it.
 
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <ObjectCatalogue.h>
-#include <TileGeometry.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "view/ObjectCatalogue.h"
+#include "view/TileGeometry.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

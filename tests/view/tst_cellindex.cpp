@@ -4,9 +4,9 @@
 // cells over cells, cells across several buckets or beyond the origin, and
 // the cells that an area to paint meets.
 
-#include <CellIndex.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
+#include "view/CellIndex.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // The grid's keyboard cursor on its own, with no window: which keys move it,
 // where each move leads at the edges and corners, and the page steps.
 
-#include <TileCursor.h>
-#include <TileGeometry.h>
+#include "view/TileCursor.h"
+#include "view/TileGeometry.h"
 
 #include <QtTest>
 

@@ -4,15 +4,15 @@
 // picker above the cells takes their pointer events, and that no grid is
 // built when a picture is missing.
 
-#include <Bytes.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -3,16 +3,16 @@
 // keyboard cursor with its focus frame, and what screen readers get of the
 // tiles, on the real window.
 
-#include <Bytes.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <ObjectCatalogue.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "view/ObjectCatalogue.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "AccessibleHiding.h"
+#include "view/accessibility/AccessibleHiding.h"
 
 #include <QAccessibleObject>
 #include <QWidget>

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TileCellAccessible.h"
+#include "view/accessibility/TileCellAccessible.h"
 
-#include "ScreenPixels.h"
-#include "TileCell.h"
-#include "TileGeometry.h"
-#include "TileSurface.h"
+#include "view/accessibility/ScreenPixels.h"
+
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "TileTableAccessible.h"
+#include "view/accessibility/TileTableAccessible.h"
 
-#include "ScreenPixels.h"
-#include "TileCell.h"
-#include "TileCellAccessible.h"
-#include "TileGeometry.h"
-#include "TileSurface.h"
+#include "view/accessibility/ScreenPixels.h"
+#include "view/accessibility/TileCellAccessible.h"
+
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <algorithm>
 #include <utility>
