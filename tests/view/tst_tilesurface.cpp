@@ -9,7 +9,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/WindowTest.h"
 #include "tilepictures/Picture.h"
-#include "view/ObjectCatalogue.h"
+#include "view/PickerLists.h"
 #include "view/TileCell.h"
 #include "view/TileGeometry.h"
 #include "view/TileSurface.h"
@@ -1209,7 +1209,8 @@ void TestTileSurface::lookupListUnreachable()
     moveOnSurface(tileRect(100).center());
     QCOMPARE(lookup->currentText(), QStringLiteral("25 - Bumper"));
     for (int code = 0; code < 256; ++code)
-        QCOMPARE(LookupEntryLabel(lookup, code), LookupLabel(lookup, code));
+        QCOMPARE(PickerLists::lookupEntryLabel(lookup, code),
+                 PickerLists::lookupLabel(lookup, code));
 }
 
 QTEST_MAIN(TestTileSurface)
