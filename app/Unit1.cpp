@@ -17,7 +17,6 @@
 #include "tilepictures/PictureTable.h"
 #include "view/PickerLists.h"
 #include "view/SliderScrollBar.h"
-#include "view/TileGrid.h"
 #include "view/accessibility/AccessibleHiding.h"
 #include "view/accessibility/PickerAccessible.h"
 #include "view/accessibility/TileTableAccessible.h"
@@ -150,7 +149,7 @@ void TForm1::FormCreate(QObject *)
 
     buildTilePictures(AppDir, TilePictures);
 
-    BuildTileGrid(
+    buildTileGrid(
         Surface, Tiles, Layout, TilePictures, [this](TileCell *cell) { TileClick(cell); },
         [this](TileCell *cell, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
                int y) { TileMouseMove(cell, buttons, shift, x, y); });
