@@ -89,7 +89,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     ComboBox1->setAccessibleName(QStringLiteral("Object"));
     PickerAccessible::install(ComboBox1);
     Surface->setAccessibleName(QStringLiteral("Tiles"));
-    HideFromScreenReaders(ComboBox2);
+    hideFromScreenReaders(ComboBox2);
     // The view takes the click's focus itself: as the scroll area's focus
     // proxy it would hand it to the scroll area, whose scroll bars would
     // then take it too.

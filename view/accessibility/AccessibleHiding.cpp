@@ -29,7 +29,7 @@ public:
 
 } // namespace
 
-void HideFromScreenReaders(QObject *object)
+void hideFromScreenReaders(QObject *object)
 {
     QList<QObject *> objects = object->findChildren<QObject *>();
     objects.prepend(object);
