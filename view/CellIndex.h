@@ -2,7 +2,8 @@
 #pragma once
 
 #include "view/TileCell.h"
-#include "view/TileGeometry.h"
+
+#include "catalogue/LayoutGeometry.h"
 
 #include <QPoint>
 #include <QRect>
@@ -20,7 +21,7 @@ public:
     using Cells = std::vector<std::unique_ptr<TileCell>>;
 
     // The edge of a bucket, one tile.
-    static constexpr int BucketSize = TileGeometry::TileSize;
+    static constexpr int BucketSize = LayoutGeometry::TileSide;
 
     explicit CellIndex(const Cells &cells) : m_cells(cells) {}
 

@@ -78,7 +78,7 @@ TileCell *TileSurface::cellAt(const QPoint &pos) const
 
 TileCell *TileSurface::tileCell(int index) const
 {
-    if (index < 0 || index >= TileGeometry::Columns * TileGeometry::Rows)
+    if (index < 0 || index >= LayoutGeometry::TileCount)
         return nullptr;
     const QRect rect = TileGeometry::tileRect(index);
     TileCell *cell = cellAt(rect.center());
@@ -377,7 +377,7 @@ void TileSurface::bringIntoView(int index)
 int TileSurface::rowsInView() const
 {
     const int height = shownArea().height();
-    return std::max(1, height / TileGeometry::TileSize);
+    return std::max(1, height / LayoutGeometry::TileSide);
 }
 
 QVariant TileSurface::inputMethodQuery(Qt::InputMethodQuery query) const

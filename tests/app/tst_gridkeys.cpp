@@ -10,6 +10,7 @@
 // to the program's start between them: building one costs more than a case.
 
 #include "app/Unit1.h"
+#include "catalogue/LayoutGeometry.h"
 #include "layout/Layout.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Files.h"
@@ -31,6 +32,7 @@
 #include <optional>
 
 using namespace Fixtures;
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 namespace {

@@ -4,6 +4,7 @@
 // cells over cells, cells across several buckets or beyond the origin, and
 // the cells that an area to paint meets.
 
+#include "catalogue/LayoutGeometry.h"
 #include "view/CellIndex.h"
 #include "view/TileCell.h"
 #include "view/TileGeometry.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 namespace {

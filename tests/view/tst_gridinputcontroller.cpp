@@ -5,7 +5,6 @@
 
 #include "view/GridInputController.h"
 #include "view/TileCursor.h"
-#include "view/TileGeometry.h"
 
 #include <QtTest>
 

@@ -2,6 +2,7 @@
 // The grid's keyboard cursor on its own, with no window: which keys move it,
 // where each move leads at the edges and corners, and the page steps.
 
+#include "catalogue/LayoutGeometry.h"
 #include "view/TileCursor.h"
 #include "view/TileGeometry.h"
 
@@ -10,6 +11,7 @@
 #include <climits>
 
 using Move = TileCursor::Move;
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 Q_DECLARE_METATYPE(TileCursor::Move)

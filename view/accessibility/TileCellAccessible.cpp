@@ -3,8 +3,8 @@
 
 #include "view/accessibility/ScreenPixels.h"
 
+#include "catalogue/LayoutGeometry.h"
 #include "view/TileCell.h"
-#include "view/TileGeometry.h"
 #include "view/TileSurface.h"
 
 #include <QWidget>
@@ -82,12 +82,12 @@ void *TileCellAccessible::interface_cast(QAccessible::InterfaceType type)
 
 int TileCellAccessible::columnIndex() const
 {
-    return m_index % TileGeometry::Columns;
+    return m_index % LayoutGeometry::Columns;
 }
 
 int TileCellAccessible::rowIndex() const
 {
-    return m_index / TileGeometry::Columns;
+    return m_index / LayoutGeometry::Columns;
 }
 
 QStringList TileCellAccessible::actionNames() const
