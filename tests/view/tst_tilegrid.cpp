@@ -530,11 +530,8 @@ void TestTileGrid::gridNotBuiltAfterPictureFailure()
     auto box = std::make_shared<Box>();
     answerFileDialog(m_layoutPath);
     answerBox(box);
-    try {
-        m_form = std::make_unique<TForm1>(pictures.folder());
-    } catch (...) {
-        QFAIL("the window was not built");
-    }
+    m_form = buildForm(pictures.folder());
+    QVERIFY2(m_form, "the window was not built");
     QVERIFY(allAnswered());
     QVERIFY(box->seen);
     QCOMPARE(box->icon, int(QMessageBox::Critical));
