@@ -14,9 +14,9 @@
 #include "fileservice/OneLine.h"
 #include "programfiles/ProgramFiles.h"
 #include "tilepictures/Picture.h"
-#include "view/ObjectCatalogue.h"
+#include "tilepictures/PictureTable.h"
+#include "view/PickerLists.h"
 #include "view/SliderScrollBar.h"
-#include "view/TileGrid.h"
 #include "view/accessibility/AccessibleHiding.h"
 #include "view/accessibility/PickerAccessible.h"
 #include "view/accessibility/TileTableAccessible.h"
@@ -76,7 +76,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
             [this] { ComboBox1->lineEdit()->home(false); });
     for (QComboBox *box : {ComboBox1, ComboBox2})
         box->setItemDelegate(new FixedRowHeightDelegate(13, box));
-    FitDropDownToLabels(ComboBox1);
+    PickerLists::fitDropDownToLabels(ComboBox1);
 
     // Screen readers and the keyboard: the picker gets a name of its own,
     // the hidden lookup list, which changes on every hover, is kept from
@@ -89,7 +89,7 @@ TForm1::TForm1(const QString &pictureFolder, QWidget *parent)
     ComboBox1->setAccessibleName(QStringLiteral("Object"));
     PickerAccessible::install(ComboBox1);
     Surface->setAccessibleName(QStringLiteral("Tiles"));
-    HideFromScreenReaders(ComboBox2);
+    hideFromScreenReaders(ComboBox2);
     // The view takes the click's focus itself: as the scroll area's focus
     // proxy it would hand it to the scroll area, whose scroll bars would
     // then take it too.
@@ -149,7 +149,7 @@ void TForm1::FormCreate(QObject *)
 
     buildTilePictures(AppDir, TilePictures);
 
-    BuildTileGrid(
+    buildTileGrid(
         Surface, Tiles, Layout, TilePictures, [this](TileCell *cell) { TileClick(cell); },
         [this](TileCell *cell, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
                int y) { TileMouseMove(cell, buttons, shift, x, y); });
@@ -200,13 +200,13 @@ void TForm1::TileClick(TileCell *Sender)
     const qint16 index = Sender->HelpContext();
     // A click, a key on the grid and a screen reader's press all place what
     // the field names, even when it still has the focus.
-    ResolvePickerText(ComboBox1, ComboBox2);
+    PickerLists::resolvePickerText(ComboBox1, ComboBox2);
     // No selection (-1) would give 0xFF; the picker always keeps one.
-    const auto code = static_cast<std::uint8_t>(PickerIndex(ComboBox1));
+    const auto code = static_cast<std::uint8_t>(PickerLists::pickerIndex(ComboBox1));
     Layout[index] = code;
     Tiles[index]->setPicture(TilePictures[Layout[index]]);
     // Whatever was typed into the picker, it names what was placed.
-    ShowPickedLabel(ComboBox1);
+    PickerLists::showPickedLabel(ComboBox1);
     // The caption is left alone: it names the tile's old code until the
     // pointer moves again.
 }
@@ -220,14 +220,14 @@ void TForm1::TileMouseMove(TileCell *Sender, Qt::MouseButtons, Qt::KeyboardModif
     setWindowTitle(QLatin1String(ApplicationTitle) +
                    QStringLiteral(" - Currently on tile number ") + QString::number(index) +
                    QStringLiteral(", which is object n\u00BA ") + QString::number(code) + u'(' +
-                   LookupLabel(ComboBox2, code) + u')');
+                   PickerLists::lookupLabel(ComboBox2, code) + u')');
 }
 
 QString TForm1::tileName(const TileCell *Sender) const
 {
     const qint16 index = Sender->HelpContext();
     const int code = Layout[index];
-    const QString label = LookupEntryLabel(ComboBox2, code);
+    const QString label = PickerLists::lookupEntryLabel(ComboBox2, code);
     const QString name = QStringLiteral("tile ") + QString::number(index) +
                          QStringLiteral(", object ") + QString::number(code);
     return label.isEmpty() ? name : name + QStringLiteral(", ") + label;

@@ -12,7 +12,7 @@ for arg in "$@"; do
                            weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi orca
                            acl attr fusefat dosfstools fuse3 libfuse3-dev pkg-config xfsprogs e2fsprogs uidmap git lintian zsh tiled strace xclip tmux bash-completion
                            devscripts appstream appstream-compose debhelper
-                           clang libclang-rt-14-dev) ;;
+                           clang libclang-rt-14-dev clang-format) ;;
         --debian) packages+=(mmdebstrap lintian autopkgtest diffoscope-minimal git) ;;
         --bench) packages+=(xvfb x11-utils valgrind libxcb-xtest0-dev tiled hyperfine libspng-dev libpng-dev git python3) ;;
         *) echo "usage: $0 [--tests] [--bench] [--debian]" >&2; exit 2 ;;

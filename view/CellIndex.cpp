@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CellIndex.h"
+#include "view/CellIndex.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TileCell.h"
-#include "TileGeometry.h"
+#include "view/TileCell.h"
+
+#include "catalogue/LayoutGeometry.h"
 
 #include <QPoint>
 #include <QRect>
@@ -20,7 +21,7 @@ public:
     using Cells = std::vector<std::unique_ptr<TileCell>>;
 
     // The edge of a bucket, one tile.
-    static constexpr int BucketSize = TileGeometry::TileSize;
+    static constexpr int BucketSize = LayoutGeometry::TileSide;
 
     explicit CellIndex(const Cells &cells) : m_cells(cells) {}
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "GridInputController.h"
+#include "view/GridInputController.h"
 
-#include "TileCursor.h"
+#include "view/TileCursor.h"
 
 using Action = GridInputController::Action;
 using Kind = GridInputController::Action::Kind;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PointerWatcher.h"
+#include "view/PointerWatcher.h"
 
 #include <QApplication>
 #include <QCursor>

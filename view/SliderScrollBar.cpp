@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SliderScrollBar.h"
+#include "view/SliderScrollBar.h"
 
 #include <QStyle>
 #include <QStyleOptionSlider>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "TileAccessibleEvents.h"
+#include "view/TileAccessibleEvents.h"
 
-#include "TileGeometry.h"
+#include "catalogue/LayoutGeometry.h"
 
 #include <QAccessible>
 
@@ -13,10 +13,10 @@ void tileChanged(QObject *surface, int index)
         return;
     QAccessibleTableModelChangeEvent changed(surface,
                                              QAccessibleTableModelChangeEvent::DataChanged);
-    changed.setFirstRow(index / TileGeometry::Columns);
-    changed.setLastRow(index / TileGeometry::Columns);
-    changed.setFirstColumn(index % TileGeometry::Columns);
-    changed.setLastColumn(index % TileGeometry::Columns);
+    changed.setFirstRow(index / LayoutGeometry::Columns);
+    changed.setLastRow(index / LayoutGeometry::Columns);
+    changed.setFirstColumn(index % LayoutGeometry::Columns);
+    changed.setLastColumn(index % LayoutGeometry::Columns);
     QAccessible::updateAccessibility(&changed);
 }
 
@@ -27,7 +27,7 @@ void cursorFocused(QObject *surface, int index)
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(surface);
     QAccessibleTableInterface *grid = table ? table->tableInterface() : nullptr;
     if (QAccessibleInterface *focused =
-            grid ? grid->cellAt(index / TileGeometry::Columns, index % TileGeometry::Columns)
+            grid ? grid->cellAt(index / LayoutGeometry::Columns, index % LayoutGeometry::Columns)
                  : nullptr) {
         QAccessibleEvent focus(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TileCell.h"
+#include "view/TileCell.h"
 
-#include "Picture.h"
-#include "TileCellHost.h"
-#include "TileFace.h"
-#include "TileGeometry.h"
+#include "view/TileCellHost.h"
+#include "view/TileGeometry.h"
+
+#include "tilepictures/Picture.h"
+#include "tilepictures/TileFace.h"
 
 #include <QHash>
 #include <QPainter>

@@ -20,7 +20,7 @@ class TileCell
 public:
     using ClickHandler = std::function<void(TileCell *Sender)>;
     using MouseMoveHandler = std::function<void(TileCell *Sender, Qt::MouseButtons Buttons,
-                                                Qt::KeyboardModifiers Modifiers, int X, int Y)>;
+                                                Qt::KeyboardModifiers Shift, int X, int Y)>;
 
     TileCell() = default;
     TileCell(const TileCell &) = delete;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TileCursor.h"
+#include "view/TileCursor.h"
 
-#include "TileGeometry.h"
+#include "catalogue/LayoutGeometry.h"
 
 #include <algorithm>
 
-using namespace TileGeometry;
+using namespace LayoutGeometry;
 
 TileCursor::Move TileCursor::moveFor(int key, Qt::KeyboardModifiers modifiers)
 {

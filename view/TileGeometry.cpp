@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: MIT
-#include "TileGeometry.h"
+#include "view/TileGeometry.h"
+
+#include "catalogue/LayoutGeometry.h"
 
 #include <QTransform>
 #include <QtMath>
+
+using namespace LayoutGeometry;
 
 namespace TileGeometry {
 
 QRect tileRect(int index)
 {
-    return QRect((index % Columns) * TileSize, (index / Columns) * TileSize, TileSize, TileSize);
+    return QRect((index % Columns) * TileSide, (index / Columns) * TileSide, TileSide, TileSide);
 }
 
 int tileAt(const QPoint &point)
 {
     if (point.x() < 0 || point.y() < 0 || point.x() >= Extent || point.y() >= Extent)
         return -1;
-    return (point.y() / TileSize) * Columns + point.x() / TileSize;
+    return (point.y() / TileSide) * Columns + point.x() / TileSide;
 }
 
 QPoint pixelAt(const QPointF &position)

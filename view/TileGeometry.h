@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <LayoutGeometry.h>
-
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -12,12 +10,6 @@ class QTransform;
 // Where the tiles of a layout lie on screen: 64 columns of 24 x 24 pixels,
 // row by row from the top-left corner.
 namespace TileGeometry {
-
-constexpr int Columns = LayoutGeometry::Columns;
-constexpr int Rows = LayoutGeometry::Rows;
-constexpr int TileSize = LayoutGeometry::TileSide;
-// The grid's width and height in pixels.
-constexpr int Extent = LayoutGeometry::Extent;
 
 // The bounds of tile index (0 to 4095).
 QRect tileRect(int index);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "TileSurface.h"
+#include "view/TileSurface.h"
 
-#include "PointerWatcher.h"
-#include "TileAccessibleEvents.h"
-#include "TileCell.h"
-#include "TileGeometry.h"
+#include "view/PointerWatcher.h"
+#include "view/TileAccessibleEvents.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -78,7 +78,7 @@ TileCell *TileSurface::cellAt(const QPoint &pos) const
 
 TileCell *TileSurface::tileCell(int index) const
 {
-    if (index < 0 || index >= TileGeometry::Columns * TileGeometry::Rows)
+    if (index < 0 || index >= LayoutGeometry::TileCount)
         return nullptr;
     const QRect rect = TileGeometry::tileRect(index);
     TileCell *cell = cellAt(rect.center());
@@ -377,7 +377,7 @@ void TileSurface::bringIntoView(int index)
 int TileSurface::rowsInView() const
 {
     const int height = shownArea().height();
-    return std::max(1, height / TileGeometry::TileSize);
+    return std::max(1, height / LayoutGeometry::TileSide);
 }
 
 QVariant TileSurface::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -469,4 +469,27 @@ void TileSurface::updateExtent()
     const QSize size(std::max(0, extent.right() + 1), std::max(0, extent.bottom() + 1));
     if (size != this->size())
         resize(size);
+}
+
+void buildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
+                   Picture *const (&tilePictures)[LayoutGeometry::CodeCount],
+                   const TileCell::ClickHandler &onClick,
+                   const TileCell::MouseMoveHandler &onMouseMove)
+{
+    using namespace TileGeometry;
+    // The tile index is a 16-bit signed number throughout, as the handlers
+    // read it back from the cell.
+    for (qint16 i = 0; i < LayoutSize; ++i) {
+        TileCell *cell = parent->addCell();
+        tiles[i] = cell;
+        const QRect bounds = tileRect(i);
+        cell->setWidth(bounds.width());
+        cell->setHeight(bounds.height());
+        cell->setLeft(bounds.left());
+        cell->setTop(bounds.top());
+        cell->setOnClick(onClick);
+        cell->setOnMouseMove(onMouseMove);
+        cell->setHelpContext(i);
+        cell->setPicture(tilePictures[layout[i]]);
+    }
 }

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CellIndex.h"
-#include "GridInputController.h"
-#include "TileCellHost.h"
-#include "TileCursor.h"
-#include "WheelForwarder.h"
+#include "view/CellIndex.h"
+#include "view/GridInputController.h"
+#include "view/TileCell.h"
+#include "view/TileCellHost.h"
+#include "view/TileCursor.h"
+#include "view/WheelForwarder.h"
+
+#include "catalogue/LayoutGeometry.h"
+#include "layout/LayoutFile.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class TileCell;
+class Picture;
 
 // The scrolled client area of the main window. It draws the tile cells that
 // lie on it, each cell painting itself, the way a form draws its controls
@@ -154,3 +158,11 @@ private:
     WheelForwarder *m_wheelForwarder;
     CellDescriber m_describer;
 };
+
+// Creates the 4096 tile cells on parent in index order, each at its tile's
+// place, carrying its tile index, sharing the two handlers and showing the
+// picture of its tile's code in layout. tiles receives the cells by index.
+void buildTileGrid(TileSurface *parent, TileCell *(&tiles)[LayoutSize], const LayoutBytes &layout,
+                   Picture *const (&tilePictures)[LayoutGeometry::CodeCount],
+                   const TileCell::ClickHandler &onClick,
+                   const TileCell::MouseMoveHandler &onMouseMove);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WheelForwarder.h"
+#include "view/WheelForwarder.h"
 
 #include <QWheelEvent>
 #include <QWidget>

@@ -9,14 +9,15 @@
 // tiles written out in a table. One window serves every case, brought back
 // to the program's start between them: building one costs more than a case.
 
-#include <Bytes.h>
-#include <Files.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "catalogue/LayoutGeometry.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <optional>
 
 using namespace Fixtures;
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 namespace {

@@ -7,7 +7,7 @@
 #include "catalogue/ObjectCodes.h"
 #include "catalogue/ObjectLabels.h"
 #include "tests/support/ModalDriver.h"
-#include "view/ObjectCatalogue.h"
+#include "view/PickerLists.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,7 +39,7 @@ void TestObjectLabels::asInTheCaption()
         const int code = (step * 167) % 256;
         const std::string_view label = ObjectLabels::lookup(code);
         QCOMPARE(QString::fromUtf8(label.data(), qsizetype(label.size())),
-                 LookupLabel(lookup, code));
+                 PickerLists::lookupLabel(lookup, code));
     }
     QCOMPARE(ObjectLabels::lookup(-1), std::string_view());
     QCOMPARE(ObjectLabels::lookup(256), std::string_view());

@@ -9,6 +9,7 @@
 #include "tests/faults/FaultFixtures.h"
 
 #include "app/Unit1.h"
+#include "catalogue/LayoutGeometry.h"
 #include "fileservice/FileDescriptor.h"
 #include "layout/Layout.h"
 #include "tests/support/Bytes.h"
@@ -269,7 +270,7 @@ void TestReadFaults::openLayout()
 
     // Clicks through the window change the store, and still nothing is written.
     form->ComboBox1->setCurrentIndex(0x2A);
-    const int clicked[] = {3 * TileGeometry::Columns + 10, 10 * TileGeometry::Columns + 2};
+    const int clicked[] = {3 * LayoutGeometry::Columns + 10, 10 * LayoutGeometry::Columns + 2};
     for (int tile : clicked) {
         const QPoint at = form->Surface->mapTo(form.get(), TileGeometry::tileRect(tile).center());
         QTest::mouseMove(form->windowHandle(), at);

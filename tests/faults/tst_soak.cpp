@@ -26,6 +26,7 @@
 
 using namespace Faults;
 using namespace Fixtures;
+using namespace LayoutGeometry;
 using namespace ModalDriver;
 
 namespace {
@@ -33,9 +34,6 @@ namespace {
 constexpr int Events = 20000;
 constexpr int SaveEvery = 500;
 constexpr int MemoryBaseEvent = 1000;
-constexpr int TileSize = LayoutGeometry::TileSide;
-constexpr int Columns = LayoutGeometry::Columns;
-constexpr int Extent = LayoutGeometry::Extent;
 constexpr int PickerEntries = 78;
 // Where the picker lies on the grid, as the window's design places it.
 const QRect PickerArea(8, 16, 89, 21);
@@ -132,7 +130,7 @@ void TestSoak::randomInput()
         const QPoint onGrid = point + QPoint(horizontal->value(), vertical->value());
         const bool onTile = !PickerArea.contains(onGrid) && onGrid.x() >= 0 && onGrid.y() >= 0 &&
                             onGrid.x() < Extent && onGrid.y() < Extent;
-        return onTile ? onGrid.y() / TileSize * Columns + onGrid.x() / TileSize : -1;
+        return onTile ? onGrid.y() / TileSide * Columns + onGrid.x() / TileSide : -1;
     };
     const auto nameTileAt = [&](const QPoint &point) {
         if (const int tile = tileAt(point); tile >= 0)

@@ -3,12 +3,12 @@
 // window, their entries, their settings, and how the picker keeps a selection
 // while the user types into it.
 
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <ObjectCatalogue.h>
-#include <TileGeometry.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "view/PickerLists.h"
+#include "view/TileGeometry.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -307,7 +307,7 @@ void TestCatalogue::pickerIndex()
     QComboBox *const picker = m_form->ComboBox1;
     picker->setCurrentIndex(picker->findText(label));
     QCOMPARE(picker->currentText(), label);
-    QCOMPARE(PickerIndex(picker), expected);
+    QCOMPARE(PickerLists::pickerIndex(picker), expected);
 }
 
 void TestCatalogue::lookupLabel_data()
@@ -342,7 +342,7 @@ void TestCatalogue::lookupLabel()
     QFETCH(QStringList, expected);
     QFETCH(int, finalIndex);
     for (int i = 0; i < codes.size(); ++i)
-        QCOMPARE(LookupLabel(m_form->ComboBox2, codes.at(i)), expected.at(i));
+        QCOMPARE(PickerLists::lookupLabel(m_form->ComboBox2, codes.at(i)), expected.at(i));
     QCOMPARE(m_form->ComboBox2->currentIndex(), finalIndex);
     // The catalogue stays as it was; only the selection moves.
     QCOMPARE(entries(m_form->ComboBox2), lookupLabels());
@@ -363,11 +363,11 @@ void TestCatalogue::lookupLabelSameCodeTwice()
     QFETCH(int, code);
     QFETCH(QString, expected);
     QComboBox *const lookup = m_form->ComboBox2;
-    QCOMPARE(LookupLabel(lookup, code), expected);
+    QCOMPARE(PickerLists::lookupLabel(lookup, code), expected);
 
     QSignalSpy indexChanges(lookup, &QComboBox::currentIndexChanged);
     QSignalSpy textChanges(lookup, &QComboBox::editTextChanged);
-    QCOMPARE(LookupLabel(lookup, code), expected);
+    QCOMPARE(PickerLists::lookupLabel(lookup, code), expected);
     QCOMPARE(indexChanges.count(), 0);
     QCOMPARE(textChanges.count(), 0);
 }
@@ -439,7 +439,7 @@ void TestCatalogue::typing()
     if (pressReturn)
         QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(picker->currentIndex(), selectedWhileTyping);
-    QCOMPARE(PickerIndex(picker), selectedWhileTyping);
+    QCOMPARE(PickerLists::pickerIndex(picker), selectedWhileTyping);
 
     QCOMPARE(placedCode(), placed);
     QCOMPARE(picker->currentIndex(), placed);

@@ -4,15 +4,17 @@
 // cells over cells, cells across several buckets or beyond the origin, and
 // the cells that an area to paint meets.
 
-#include <CellIndex.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
+#include "catalogue/LayoutGeometry.h"
+#include "view/CellIndex.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
 
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 namespace {

@@ -3,9 +3,8 @@
 // event does from each focus state after each place a press may have begun,
 // as a table written out by hand.
 
-#include <GridInputController.h>
-#include <TileCursor.h>
-#include <TileGeometry.h>
+#include "view/GridInputController.h"
+#include "view/TileCursor.h"
 
 #include <QtTest>
 

@@ -3,14 +3,15 @@
 // what a broken or missing file does to the table build, and how a tile cell
 // holds and draws its picture.
 
-#include <BitmapFixtures.h>
-#include <Bytes.h>
-#include <Exception.h>
-#include <Files.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TilePictureSet.h>
-#include <TileSurface.h>
+#include "catalogue/LayoutGeometry.h"
+#include "exception/Exception.h"
+#include "tests/support/BitmapFixtures.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Files.h"
+#include "tilepictures/Picture.h"
+#include "tilepictures/PictureTable.h"
+#include "view/TileCell.h"
+#include "view/TileSurface.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,7 +250,7 @@ private slots:
 
 private:
     QTemporaryDir m_complete;
-    Picture *m_table[TilePictureSlots] = {};
+    Picture *m_table[LayoutGeometry::CodeCount] = {};
 };
 
 void TestPictures::initTestCase()
@@ -257,7 +258,7 @@ void TestPictures::initTestCase()
     QVERIFY(m_complete.isValid());
     QVERIFY(writeFixtureFolder(m_complete.path()));
     try {
-        BuildTilePictures(m_complete.path() + u'/', m_table);
+        buildTilePictures(m_complete.path() + u'/', m_table);
     } catch (const Exception &error) {
         QFAIL(qPrintable(error.Message()));
     }
@@ -267,7 +268,7 @@ void TestPictures::slotFiles_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("file");
-    for (int code = 0; code < TilePictureSlots; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         const QString file = expectedFile(code);
         QTest::addRow("0x%02X %s", code,
                       file.isEmpty() ? "none"
@@ -310,7 +311,7 @@ void TestPictures::sharedObjects()
         QVERIFY2(m_table[code] == m_table[1], qPrintable(QString::number(code)));
     QCOMPARE(m_table[50], m_table[37]);
     QCOMPARE(m_table[51], m_table[37]);
-    for (int code = 1; code < TilePictureSlots; ++code) {
+    for (int code = 1; code < LayoutGeometry::CodeCount; ++code) {
         if (expectedFile(code) == u"qmark.bmp")
             QVERIFY2(m_table[code] == m_table[38], qPrintable(QString::number(code)));
     }
@@ -406,11 +407,11 @@ void TestPictures::buildErrors()
         cannotOpen ? QStringLiteral("Cannot open the picture file \"%1\".").arg(path)
                    : QStringLiteral("The picture file \"%1\" holds no valid bitmap.").arg(path);
 
-    Picture *table[TilePictureSlots] = {};
+    Picture *table[LayoutGeometry::CodeCount] = {};
     QString message;
     bool thrown = false;
     try {
-        BuildTilePictures(appDir, table);
+        buildTilePictures(appDir, table);
     } catch (const Exception &error) {
         thrown = true;
         message = error.Message();
@@ -420,7 +421,7 @@ void TestPictures::buildErrors()
 
     // No file from the failing one on reached the table.
     const int failingIndex = fileIndex(failing);
-    for (int code = 0; code < TilePictureSlots; ++code) {
+    for (int code = 0; code < LayoutGeometry::CodeCount; ++code) {
         const Picture *const picture = table[code];
         if (!picture || picture->isEmpty())
             continue;
@@ -433,12 +434,12 @@ void TestPictures::buildErrors()
     }
 
     if (slotsAtThrow == SlotsAtThrow::AllEmpty) {
-        for (int code = 0; code < TilePictureSlots; ++code)
+        for (int code = 0; code < LayoutGeometry::CodeCount; ++code)
             QVERIFY2(!table[code], qPrintable(QString::number(code)));
     }
     if (slotsAtThrow == SlotsAtThrow::EarlierFilesInPlace) {
         // The pictures loaded before the failure stand in their own slots.
-        for (int code = 1; code < TilePictureSlots; ++code) {
+        for (int code = 1; code < LayoutGeometry::CodeCount; ++code) {
             const int file = fileIndex(expectedFile(code));
             if (file >= failingIndex || code == 50 || code == 51)
                 continue;

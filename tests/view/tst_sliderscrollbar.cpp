@@ -5,7 +5,7 @@
 // shows the value elsewhere, where it repaints all of itself. Run at Qt's
 // scale factors 1, 1.5 and 2 (tests/view/CMakeLists.txt).
 
-#include <SliderScrollBar.h>
+#include "view/SliderScrollBar.h"
 
 #include <QApplication>
 #include <QPaintEvent>

@@ -2,14 +2,16 @@
 // The grid's keyboard cursor on its own, with no window: which keys move it,
 // where each move leads at the edges and corners, and the page steps.
 
-#include <TileCursor.h>
-#include <TileGeometry.h>
+#include "catalogue/LayoutGeometry.h"
+#include "view/TileCursor.h"
+#include "view/TileGeometry.h"
 
 #include <QtTest>
 
 #include <climits>
 
 using Move = TileCursor::Move;
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 Q_DECLARE_METATYPE(TileCursor::Move)

@@ -4,15 +4,15 @@
 // picker above the cells takes their pointer events, and that no grid is
 // built when a picture is missing.
 
-#include <Bytes.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -530,11 +530,8 @@ void TestTileGrid::gridNotBuiltAfterPictureFailure()
     auto box = std::make_shared<Box>();
     answerFileDialog(m_layoutPath);
     answerBox(box);
-    try {
-        m_form = std::make_unique<TForm1>(pictures.folder());
-    } catch (...) {
-        QFAIL("the window was not built");
-    }
+    m_form = buildForm(pictures.folder());
+    QVERIFY2(m_form, "the window was not built");
     QVERIFY(allAnswered());
     QVERIFY(box->seen);
     QCOMPARE(box->icon, int(QMessageBox::Critical));

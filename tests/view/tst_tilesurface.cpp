@@ -3,16 +3,17 @@
 // keyboard cursor with its focus frame, and what screen readers get of the
 // tiles, on the real window.
 
-#include <Bytes.h>
-#include <Layout.h>
-#include <ModalDriver.h>
-#include <ObjectCatalogue.h>
-#include <Picture.h>
-#include <TileCell.h>
-#include <TileGeometry.h>
-#include <TileSurface.h>
-#include <Unit1.h>
-#include <WindowTest.h>
+#include "app/Unit1.h"
+#include "catalogue/LayoutGeometry.h"
+#include "layout/Layout.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
+#include "tilepictures/Picture.h"
+#include "view/PickerLists.h"
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -35,6 +36,7 @@
 #include <optional>
 
 using namespace Fixtures;
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 namespace {
@@ -226,7 +228,7 @@ void TestTileSurface::devicePixels()
         const QRect rect = deviceRect(tileRect(column), toDevice);
         QCOMPARE(rect.left(), expectedStart);
         QCOMPARE(rect.top(), deviceRect(tileRect(0), toDevice).top());
-        const qreal exactWidth = TileSize * scale;
+        const qreal exactWidth = TileSide * scale;
         QVERIFY2(qAbs(rect.width() - exactWidth) < 1, qPrintable(QString::number(rect.width())));
         if (qFuzzyCompare(exactWidth, qRound(exactWidth)))
             QCOMPARE(rect.width(), qRound(exactWidth));
@@ -234,7 +236,7 @@ void TestTileSurface::devicePixels()
             // The pointer's position at a device pixel, as the window has it.
             const int logical = pixelAt(QPointF((x - offset) / scale, 0)).x();
             const bool inside = x >= rect.left() && x <= rect.right();
-            const int named = logical < 0 ? -1 : logical / TileSize;
+            const int named = logical < 0 ? -1 : logical / TileSide;
             QVERIFY2(
                 (named == column) == inside,
                 qPrintable(
@@ -270,7 +272,7 @@ void TestTileSurface::pointerBetweenPixels()
     TileSurface *surface = m_form->Surface;
     m_form->ComboBox1->setCurrentIndex(0x3A);
     const QByteArray before = store();
-    const QPointF exact(x, 3 * TileSize + 12.5);
+    const QPointF exact(x, 3 * TileSide + 12.5);
     const QPointF rounded = exact.toPoint();
     const QPointF scene = exact + QPointF(surface->mapTo(m_form, QPoint(0, 0)));
     for (const QEvent::Type type :
@@ -1088,8 +1090,8 @@ void TestTileSurface::accessiblePlacesOnScreen()
     for (const int tile : {0, 1, 62, 63, 64, 100, 201, 202, 2047, 4094, 4095}) {
         QAccessibleInterface *cell = grid->cellAt(tile / Columns, tile % Columns);
         const QRect rect = cell->rect();
-        QVERIFY2(qAbs(rect.width() - TileSize * scale) < 1 &&
-                     qAbs(rect.height() - TileSize * scale) < 1,
+        QVERIFY2(qAbs(rect.width() - TileSide * scale) < 1 &&
+                     qAbs(rect.height() - TileSide * scale) < 1,
                  qPrintable(QStringLiteral("tile %1 is %2 x %3")
                                 .arg(tile)
                                 .arg(rect.width())
@@ -1209,7 +1211,8 @@ void TestTileSurface::lookupListUnreachable()
     moveOnSurface(tileRect(100).center());
     QCOMPARE(lookup->currentText(), QStringLiteral("25 - Bumper"));
     for (int code = 0; code < 256; ++code)
-        QCOMPARE(LookupEntryLabel(lookup, code), LookupLabel(lookup, code));
+        QCOMPARE(PickerLists::lookupEntryLabel(lookup, code),
+                 PickerLists::lookupLabel(lookup, code));
 }
 
 QTEST_MAIN(TestTileSurface)

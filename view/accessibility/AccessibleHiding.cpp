@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "AccessibleHiding.h"
+#include "view/accessibility/AccessibleHiding.h"
 
 #include <QAccessibleObject>
 #include <QWidget>
@@ -29,7 +29,7 @@ public:
 
 } // namespace
 
-void HideFromScreenReaders(QObject *object)
+void hideFromScreenReaders(QObject *object)
 {
     QList<QObject *> objects = object->findChildren<QObject *>();
     objects.prepend(object);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PickerAccessible.h"
+#include "view/accessibility/PickerAccessible.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

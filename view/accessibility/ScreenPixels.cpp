@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ScreenPixels.h"
+#include "view/accessibility/ScreenPixels.h"
 
-#include "TileGeometry.h"
+#include "view/TileGeometry.h"
 
 #include <QScreen>
 #include <QTransform>

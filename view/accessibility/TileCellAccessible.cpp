@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TileCellAccessible.h"
+#include "view/accessibility/TileCellAccessible.h"
 
-#include "ScreenPixels.h"
-#include "TileCell.h"
-#include "TileGeometry.h"
-#include "TileSurface.h"
+#include "view/accessibility/ScreenPixels.h"
+
+#include "catalogue/LayoutGeometry.h"
+#include "view/TileCell.h"
+#include "view/TileSurface.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -81,12 +82,12 @@ void *TileCellAccessible::interface_cast(QAccessible::InterfaceType type)
 
 int TileCellAccessible::columnIndex() const
 {
-    return m_index % TileGeometry::Columns;
+    return m_index % LayoutGeometry::Columns;
 }
 
 int TileCellAccessible::rowIndex() const
 {
-    return m_index / TileGeometry::Columns;
+    return m_index / LayoutGeometry::Columns;
 }
 
 QStringList TileCellAccessible::actionNames() const

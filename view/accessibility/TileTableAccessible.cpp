@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "TileTableAccessible.h"
+#include "view/accessibility/TileTableAccessible.h"
 
-#include "ScreenPixels.h"
-#include "TileCell.h"
-#include "TileCellAccessible.h"
-#include "TileGeometry.h"
-#include "TileSurface.h"
+#include "catalogue/LayoutGeometry.h"
+#include "view/accessibility/ScreenPixels.h"
+#include "view/accessibility/TileCellAccessible.h"
+
+#include "view/TileCell.h"
+#include "view/TileGeometry.h"
+#include "view/TileSurface.h"
 
 #include <algorithm>
 #include <utility>
 
+using namespace LayoutGeometry;
 using namespace TileGeometry;
 
 TileTableAccessible::TileTableAccessible(TileSurface *surface)
@@ -92,8 +95,8 @@ void TileTableAccessible::tellShowing(const QRect &in, const QRect &notIn, QAcce
     const QRect tiles = QRect(0, 0, Extent, Extent) & in;
     if (tiles.isEmpty())
         return;
-    for (int row = tiles.top() / TileSize; row <= tiles.bottom() / TileSize; ++row) {
-        for (int column = tiles.left() / TileSize; column <= tiles.right() / TileSize; ++column) {
+    for (int row = tiles.top() / TileSide; row <= tiles.bottom() / TileSide; ++row) {
+        for (int column = tiles.left() / TileSide; column <= tiles.right() / TileSide; ++column) {
             auto *cell = static_cast<TileCellAccessible *>(existingCell(row * Columns + column));
             if (cell && cell->isValid() && cell->shownIn(in) && !cell->shownIn(notIn)) {
                 QAccessibleEvent showing(cell, type);

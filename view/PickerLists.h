@@ -6,44 +6,50 @@
 
 class QComboBox;
 
+// The two drop-down lists of the window: the picker, whose entry is the
+// object a click places, and the hidden lookup list, which names every code.
+namespace PickerLists {
+
 // The code of the object chosen in the picker: the position of its selected
 // entry (0 to 77), or -1 when no entry is selected.
-int PickerIndex(const QComboBox *picker);
+int pickerIndex(const QComboBox *picker);
 
 // The label of code (0 to 255) as the lookup list names it: the list selects
 // the entry at that position, changed only when it holds another, and its
 // text is read back. Codes beyond the last entry have the empty label.
-QString LookupLabel(QComboBox *lookup, int code);
+QString lookupLabel(QComboBox *lookup, int code);
 // The same label read from the lookup list's entries, leaving its selection
 // and text alone: for those who must not disturb it, such as a screen reader
 // asking for a tile's name.
-QString LookupEntryLabel(const QComboBox *lookup, int code);
+QString lookupEntryLabel(const QComboBox *lookup, int code);
 
 // The entry (0 to 77) that text names, -1 for none. Case and the blanks and
 // line ends around it do not count. It names an entry when it is the entry's
 // label, or the caption's label of that code from the lookup list (as "4A -
 // Glass (4 hits)" for the entry "4A - Ghost -> Solid"), or else when it is
 // the beginning of one label alone, as the field completes it.
-int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text);
+int entryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text);
 
 // The entry that a placement takes now: the one that the picker's field
 // names, else the one selected last (-1 for none).
-int EntryToPlace(const QComboBox *picker, const QComboBox *lookup);
+int entryToPlace(const QComboBox *picker, const QComboBox *lookup);
 
 // Selects the entry that the picker's field names; text that names none
 // leaves the entry last selected. Every way of placing does this first, so
 // that a click, a key and a screen reader's press place the same object.
-void ResolvePickerText(QComboBox *picker, const QComboBox *lookup);
+void resolvePickerText(QComboBox *picker, const QComboBox *lookup);
 
 // Shows in the picker's field the label of its selected entry, the object a
 // click places: text typed into the field goes, and the label is shown from
 // its beginning, where the code stands. A field that shows the label already
 // is left as it is.
-void ShowPickedLabel(QComboBox *picker);
+void showPickedLabel(QComboBox *picker);
 
 // Makes the picker's drop-down list wide enough to show every label whole,
 // with its scroll bar and frame; the field keeps its own size.
-void FitDropDownToLabels(QComboBox *picker);
+void fitDropDownToLabels(QComboBox *picker);
+
+} // namespace PickerLists
 
 // Keeps an editable picker on a real entry: typed text that names an entry
 // selects it. Any other text leaves the entry last selected (Qt's editable

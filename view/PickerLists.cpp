@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ObjectCatalogue.h"
+#include "view/PickerLists.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -9,12 +9,14 @@
 
 #include <algorithm>
 
-int PickerIndex(const QComboBox *picker)
+namespace PickerLists {
+
+int pickerIndex(const QComboBox *picker)
 {
     return picker->currentIndex();
 }
 
-QString LookupLabel(QComboBox *lookup, int code)
+QString lookupLabel(QComboBox *lookup, int code)
 {
     // A position the list does not have leaves it with no entry and an empty
     // text.
@@ -27,7 +29,7 @@ QString LookupLabel(QComboBox *lookup, int code)
     return lookup->currentText();
 }
 
-int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text)
+int entryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString &text)
 {
     // After every choice and placement the field shows its entry's label, so
     // a click mostly finds it there; the labels differ in their codes, so no
@@ -58,20 +60,20 @@ int EntryNamedBy(const QComboBox *picker, const QComboBox *lookup, const QString
     return completed;
 }
 
-int EntryToPlace(const QComboBox *picker, const QComboBox *lookup)
+int entryToPlace(const QComboBox *picker, const QComboBox *lookup)
 {
-    const int named = EntryNamedBy(picker, lookup, picker->currentText());
+    const int named = entryNamedBy(picker, lookup, picker->currentText());
     return named >= 0 ? named : picker->currentIndex();
 }
 
-void ResolvePickerText(QComboBox *picker, const QComboBox *lookup)
+void resolvePickerText(QComboBox *picker, const QComboBox *lookup)
 {
-    const int entry = EntryToPlace(picker, lookup);
+    const int entry = entryToPlace(picker, lookup);
     if (entry != picker->currentIndex())
         picker->setCurrentIndex(entry);
 }
 
-void ShowPickedLabel(QComboBox *picker)
+void showPickedLabel(QComboBox *picker)
 {
     // No entry (-1) has no label: a click would place a code that has none.
     const QString label = picker->itemText(picker->currentIndex());
@@ -84,7 +86,7 @@ void ShowPickedLabel(QComboBox *picker)
         edit->home(false);
 }
 
-void FitDropDownToLabels(QComboBox *picker)
+void fitDropDownToLabels(QComboBox *picker)
 {
     QAbstractItemView *list = picker->view();
     // The widest row as the list's own delegate and font draw it, margins
@@ -95,10 +97,12 @@ void FitDropDownToLabels(QComboBox *picker)
     list->setMinimumWidth(rows + scrollBar + 2 * list->frameWidth());
 }
 
-QString LookupEntryLabel(const QComboBox *lookup, int code)
+QString lookupEntryLabel(const QComboBox *lookup, int code)
 {
     return code >= 0 && code < lookup->count() ? lookup->itemText(code) : QString();
 }
+
+} // namespace PickerLists
 
 PickerSelectionKeeper::PickerSelectionKeeper(QComboBox *picker, const QComboBox *lookup)
     : QObject(picker), m_picker(picker), m_lookup(lookup)
@@ -118,7 +122,7 @@ void PickerSelectionKeeper::describePlacement()
 {
     // Readers say the description of what takes the keyboard on arrival, the
     // picker, and when asked where they are, the field as it is typed in.
-    const int entry = EntryToPlace(m_picker, m_lookup);
+    const int entry = PickerLists::entryToPlace(m_picker, m_lookup);
     const QString description =
         entry >= 0 ? QStringLiteral("A click places ") + m_picker->itemText(entry) : QString();
     m_picker->setAccessibleDescription(description);
@@ -141,8 +145,8 @@ void PickerSelectionKeeper::resolveLater(bool focusGone)
             // The focus back in the field: the user goes on typing there.
             if (focusGone && m_picker->hasFocus())
                 return;
-            ResolvePickerText(m_picker, m_lookup);
-            ShowPickedLabel(m_picker);
+            PickerLists::resolvePickerText(m_picker, m_lookup);
+            PickerLists::showPickedLabel(m_picker);
         },
         Qt::QueuedConnection);
 }
