@@ -10,7 +10,7 @@ for arg in "$@"; do
     case "$arg" in
         --tests) packages+=(xvfb xdotool x11-utils util-linux desktop-file-utils dpkg-dev file libx11-dev python3 imagemagick openbox
                            weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi orca
-                           acl attr fusefat dosfstools fuse3 libfuse3-dev pkg-config xfsprogs e2fsprogs uidmap git lintian adwaita-qt6 zsh tiled strace xclip tmux bash-completion
+                           acl attr fusefat dosfstools fuse3 libfuse3-dev pkg-config xfsprogs e2fsprogs uidmap git lintian zsh tiled strace xclip tmux bash-completion
                            devscripts appstream appstream-compose debhelper
                            clang libclang-rt-14-dev clang-format) ;;
         --debian) packages+=(mmdebstrap lintian autopkgtest diffoscope-minimal git) ;;
