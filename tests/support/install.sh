@@ -492,8 +492,8 @@ check_lintian() {
     echo "${tags:-(no tags)}" | sed 's/^/    /'
     if [ $status != 0 ] && [ $status != 2 ]; then
         fail_check "lintian could not check: status $status: $(cat "$WORK/lintian.err")"
-    elif grep -qE '^[A-Z]: ' <<<"$tags"; then
-        fail_check "lintian gives $(grep -cE '^[A-Z]: ' <<<"$tags") tags that the overrides do not list"
+    elif grep -qE '^[EWIPX]: ' <<<"$tags"; then
+        fail_check "lintian gives $(grep -cE '^[EWIPX]: ' <<<"$tags") tags that the overrides do not list"
     else
         ok "lintian gives no tag beyond the overrides"
     fi
