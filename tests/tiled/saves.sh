@@ -132,21 +132,13 @@ if ! xvfb_start; then
     fail_check "no Xvfb"
     finish
 fi
-# window_of PID: the first window that the process maps, by its PID.
-window_of() {
-    local pid=$1 id
-    for _ in $(seq 1 300); do
-        id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# box_named TITLE: the window of that title, waited for.
-box_named() {
-    local id
-    for _ in $(seq 1 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+# first_window TRIES SEARCH...: the first visible window that xdotool's
+# search SEARCH finds, waited for TRIES tenths of a second.
+first_window() {
+    local tries=$1 id
+    shift
+    for _ in $(seq 1 "$tries"); do
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
@@ -162,7 +154,7 @@ save_in_window() {
     WRITTEN=
     env QT_QPA_PLATFORM=xcb "${AS[@]}" tiled --new-instance "$file" >"$WORK/tiled.out" 2>&1 &
     TILED_PID=$!
-    if ! main=$(window_of "$TILED_PID"); then
+    if ! main=$(first_window 300 --pid "$TILED_PID"); then
         fail_check "$name: Tiled showed no window"
         return 1
     fi
@@ -183,7 +175,7 @@ save_in_window() {
     wait_until answered
     [ "$(stat -c %.9Y "$file")" != "$mtime" ] && WRITTEN=yes
     # A write that fails late is told after the file changed.
-    [ -n "$BOX" ] || BOX=$(box_named "Error Saving File")
+    [ -n "$BOX" ] || BOX=$(first_window 100 --name '^Error Saving File$')
     if [ -z "$BOX" ]; then
         import -window root "$SHOTS/$name.png"
         return 0
