@@ -7,11 +7,15 @@
 // Given a count and a version letter as well (q9_save_loop FILE 2000 a), it
 // saves that version that many times, writes its letter after each save that
 // reported success, and ends at the first one that did not, saying why.
+// With "again" after them, a save that gave up because the name kept
+// changing under it is tried again, as its message asks the user to, and
+// marked with a 't'.
 
 #include "tests/faults/KnownContent.h"
 
 #include "layout/LayoutFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +23,19 @@
 
 namespace {
 
-int saveTimes(const char *path, long count, char letter)
+int saveTimes(const char *path, long count, char letter, bool again)
 {
     const auto bytes = versionBytes(letter == 'a' ? Version::A : Version::B);
     for (long i = 0; i < count; ++i) {
         const SaveResult result = saveLayout(path, bytes);
+        if (again && result.error == EAGAIN && result.why &&
+            std::strcmp(result.why, "the file was replaced by another program while saving; "
+                                    "try again") == 0) {
+            if (::write(STDOUT_FILENO, "t", 1) != 1)
+                return 65;
+            --i;
+            continue;
+        }
         if (!result.ok()) {
             std::fprintf(stderr, "save %ld of %s failed: %s\n", i + 1, path,
                          result.reason().c_str());
@@ -39,8 +51,9 @@ int saveTimes(const char *path, long count, char letter)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && (std::strcmp(argv[3], "a") == 0 || std::strcmp(argv[3], "b") == 0))
-        return saveTimes(argv[1], std::atol(argv[2]), argv[3][0]);
+    const bool again = argc == 5 && std::strcmp(argv[4], "again") == 0;
+    if ((argc == 4 || again) && (std::strcmp(argv[3], "a") == 0 || std::strcmp(argv[3], "b") == 0))
+        return saveTimes(argv[1], std::atol(argv[2]), argv[3][0], again);
     if (argc != 2)
         return 64;
     const auto a = versionBytes(Version::A);

@@ -640,8 +640,9 @@ void TestSavePaths::twoSaversOneReader()
 
     QProcess saverA, saverB;
     for (auto [saver, letter] : {std::pair{&saverA, "a"}, std::pair{&saverB, "b"}}) {
-        saver->start(QStringLiteral(Q9_SAVE_LOOP),
-                     {path, QString::number(Saves), QLatin1String(letter)});
+        saver->start(
+            QStringLiteral(Q9_SAVE_LOOP),
+            {path, QString::number(Saves), QLatin1String(letter), QStringLiteral("again")});
         QVERIFY2(saver->waitForStarted(10000), qPrintable(saver->errorString()));
     }
     for (QProcess *saver : {&saverA, &saverB})
@@ -650,13 +651,19 @@ void TestSavePaths::twoSaversOneReader()
     reader.join();
     joinReader.dismiss();
 
-    // Each saver writes a letter for every save that reported success.
-    const QByteArray savedA = saverA.readAllStandardOutput(),
-                     savedB = saverB.readAllStandardOutput();
-    qInfo("saves reported true: %lld of %d by A, %lld of %d by B; reads: %lld (initial %lld, A "
-          "%lld, B %lld, no file %lld, anything else %lld)",
-          qint64(savedA.count('a')), Saves, qint64(savedB.count('b')), Saves, reads, readInitial,
-          readA, readB, noFile, reads - readInitial - readA - readB - noFile);
+    // Each saver writes a letter for every save that reported success, and a
+    // 't' for every one that gave up, after 1.3 s of looking again, because
+    // the other kept replacing the name under it: it says so as the user is
+    // told, and the save tried again lands. Under load that happens now and
+    // then; any other failure ends the saver and fails the row.
+    QByteArray savedA = saverA.readAllStandardOutput(), savedB = saverB.readAllStandardOutput();
+    const qint64 gaveUp = savedA.count('t') + savedB.count('t');
+    savedA.replace('t', QByteArray());
+    savedB.replace('t', QByteArray());
+    qInfo("saves reported true: %lld of %d by A, %lld of %d by B, %lld given up and tried again; "
+          "reads: %lld (initial %lld, A %lld, B %lld, no file %lld, anything else %lld)",
+          qint64(savedA.count('a')), Saves, qint64(savedB.count('b')), Saves, gaveUp, reads,
+          readInitial, readA, readB, noFile, reads - readInitial - readA - readB - noFile);
     if (onFat && !wrong.isEmpty())
         qInfo("reads that were not one whole layout, as FUSE FAT gives them:\n%s",
               qPrintable(wrong.join(u'\n')));
