@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -10,9 +11,15 @@ namespace Fixtures {
 
 QString runTool(const QString &program, const QStringList &arguments, QString *output)
 {
+    // Debian gives users a PATH without the sbin folders, where mkfs.vfat
+    // lives, whose images a user may mount through FUSE.
+    QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(
+            program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    process.start(found.isEmpty() ? program : found, arguments);
     if (!process.waitForFinished(60000))
         return QStringLiteral("%1 did not run: %2").arg(program, process.errorString());
     const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
