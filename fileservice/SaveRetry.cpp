@@ -3,6 +3,9 @@
 
 #include <cerrno>
 
+const char *const NameKeptChanging =
+    "the file was replaced by another program while saving; try again";
+
 WriteResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWait &wait)
 {
     SaveAttempt tried{SaveAttempt::Kind::LookAgain};
@@ -16,8 +19,7 @@ WriteResult retrySave(const std::function<SaveAttempt()> &attempt, const SaveWai
     }
     // A name that keeps changing under the save ends it: the user may try again.
     if (tried.kind == SaveAttempt::Kind::LookAgain)
-        return WriteResult{EAGAIN,
-                           "the file was replaced by another program while saving; try again"};
+        return WriteResult{EAGAIN, NameKeptChanging};
     if (tried.kind == SaveAttempt::Kind::Done)
         return WriteResult{};
     return WriteResult{tried.error, tried.why};

@@ -61,6 +61,9 @@ struct SaveAttempt
 
 using SaveWait = std::function<void(std::chrono::milliseconds)>;
 
+// The reason retrySave gives when it gives up: the user may try again.
+extern const char *const NameKeptChanging;
+
 // Tries attempt until it is done or fails, waiting in between as wait does:
 // 10 ms doubling, 1.27 s in all over eight tries; then gives up with EAGAIN
 // and a reason that says the name kept changing.

@@ -13,6 +13,7 @@
 
 #include "tests/faults/KnownContent.h"
 
+#include "fileservice/SaveRoute.h"
 #include "layout/LayoutFile.h"
 
 #include <cerrno>
@@ -28,9 +29,7 @@ int saveTimes(const char *path, long count, char letter, bool again)
     const auto bytes = versionBytes(letter == 'a' ? Version::A : Version::B);
     for (long i = 0; i < count; ++i) {
         const SaveResult result = saveLayout(path, bytes);
-        if (again && result.error == EAGAIN && result.why &&
-            std::strcmp(result.why, "the file was replaced by another program while saving; "
-                                    "try again") == 0) {
+        if (again && result.error == EAGAIN && result.why == NameKeptChanging) {
             if (::write(STDOUT_FILENO, "t", 1) != 1)
                 return 65;
             --i;
